@@ -1,0 +1,47 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace quendrel {
+
+// How targets are named and where an output folder may point, in the form of
+// each platform. Texts are UTF-8: the separators are ASCII and can never be
+// part of a multi-byte character, so working on bytes works on characters.
+
+struct WindowsPaths {
+    // The path with its last extension replaced by ext (".swf"); ext is
+    // appended when the last ".", "\" or ":" is not a ".".
+    static std::string ChangeFileExt(std::string_view path, std::string_view ext);
+    // The part after the last "\" or ":"; the whole path when it has neither.
+    static std::string ExtractFileName(std::string_view path);
+    // A drive folder such as d:\myflash\ : ":\" somewhere, "\" last.
+    static bool IsOutputFolder(std::string_view text);
+    static constexpr const char* FolderExampleMessage = "请正确设置存放路径，如d:\\myflash\\ ";
+};
+
+struct PosixPaths {
+    static std::string ChangeFileExt(std::string_view path, std::string_view ext);
+    static std::string ExtractFileName(std::string_view path);
+    // An absolute folder such as /home/myflash/ : "/" first and last.
+    static bool IsOutputFolder(std::string_view text);
+    static constexpr const char* FolderExampleMessage = "请正确设置存放路径，如/home/myflash/ ";
+};
+
+#ifdef _WIN32
+using NativePaths = WindowsPaths;
+#else
+using NativePaths = PosixPaths;
+#endif
+
+inline constexpr std::string_view MovieExtension = ".swf";
+inline constexpr std::string_view ProjectorExtension = ".exe";
+
+// The target of a source moved into an output folder that passed IsOutputFolder.
+template <typename Paths>
+std::string InFolder(std::string_view folder, std::string_view path)
+{
+    return std::string(folder) + Paths::ExtractFileName(path);
+}
+
+} // namespace quendrel

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <system_error>
+
+namespace quendrel {
+
+// The one error type of the file layer. Its what() is the text the user reads,
+// exactly as the window and the command line show it; the system's reason is
+// kept beside it for diagnostics.
+class FileError : public std::runtime_error {
+public:
+    enum class Kind { CannotOpen, CannotCreate, ReadError, WriteError, MovieTooLarge };
+
+    FileError(Kind kind, std::string text, std::error_code reason = {});
+
+    Kind kind() const noexcept { return m_kind; }
+    std::error_code reason() const noexcept { return m_reason; }
+
+    static FileError cannotOpen(const std::string& path, std::error_code reason = {});
+    static FileError cannotCreate(const std::string& path, std::error_code reason = {});
+    static FileError readError(std::error_code reason = {});
+    static FileError writeError(std::error_code reason = {});
+    static FileError movieTooLarge(const std::string& path);
+
+private:
+    Kind m_kind;
+    std::error_code m_reason;
+};
+
+} // namespace quendrel

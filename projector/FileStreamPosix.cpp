@@ -1,0 +1,342 @@
+#include "FileStream.h"
+
+#include "FileError.h"
+#include "Utf8Path.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <mutex>
+#include <random>
+#include <set>
+#include <vector>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace quendrel {
+
+namespace {
+
+// Bounded so that memory never grows with the file; large enough that the
+// fallback copy runs at the speed of the disk.
+constexpr std::size_t CopyChunk = 1 << 20;
+
+std::error_code lastError() { return {errno, std::generic_category()}; }
+
+FileIdentity identityOf(const struct stat& st)
+{
+    return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino), 0};
+}
+
+// A write past RLIMIT_FSIZE must fail like a full disk, with an error the
+// user reads, not end the process.
+void ignoreFileSizeSignal()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { std::signal(SIGXFSZ, SIG_IGN); });
+}
+
+void closeKeepingErrno(int fd)
+{
+    const int saved = errno;
+    ::close(fd);
+    errno = saved;
+}
+
+std::string folderOf(const std::string& path)
+{
+    const auto parent = PathFromUtf8(path).parent_path();
+    return parent.empty() ? std::string(".") : Utf8FromPath(parent);
+}
+
+bool isTemporaryName(const char* name)
+{
+    const std::string_view n(name);
+    const std::string_view prefix(TemporaryPrefix), suffix(TemporarySuffix);
+    return n.size() > prefix.size() + suffix.size() && n.starts_with(prefix) && n.ends_with(suffix);
+}
+
+// A temporary is held under an exclusive lock for as long as its writer
+// lives, so one that can be locked belongs to a run that was killed.
+void removeStaleTemporaries(const std::string& folder)
+{
+    static std::mutex mutex;
+    static std::set<std::string> cleaned;
+    {
+        std::lock_guard lock(mutex);
+        if (!cleaned.insert(folder).second)
+            return;
+    }
+    const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0)
+        return;
+    DIR* dir = ::fdopendir(dirFd);
+    if (!dir) {
+        ::close(dirFd);
+        return;
+    }
+    std::vector<std::string> stale;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (!isTemporaryName(entry->d_name))
+            continue;
+        const int fd = ::openat(dirFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat byFd{}, byName{};
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &byFd) == 0 && S_ISREG(byFd.st_mode)
+            && ::fstatat(dirFd, entry->d_name, &byName, AT_SYMLINK_NOFOLLOW) == 0
+            && identityOf(byFd) == identityOf(byName))
+            ::unlinkat(dirFd, entry->d_name, 0);
+        ::close(fd);
+    }
+    ::closedir(dir);
+}
+
+std::string randomTemporaryName()
+{
+    static std::mutex mutex;
+    static std::mt19937_64 generator{std::random_device{}() ^ static_cast<std::uint64_t>(::getpid())};
+    std::uint64_t value;
+    {
+        std::lock_guard lock(mutex);
+        value = generator();
+    }
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(value));
+    return std::string(TemporaryPrefix) + hex + TemporarySuffix;
+}
+
+void writeAll(int fd, const void* data, std::size_t n)
+{
+    auto* p = static_cast<const unsigned char*>(data);
+    while (n > 0) {
+        const ssize_t done = ::write(fd, p, n);
+        if (done < 0) {
+            if (errno == EINTR)
+                continue;
+            throw FileError::writeError(lastError());
+        }
+        if (done == 0)
+            throw FileError::writeError(std::make_error_code(std::errc::no_space_on_device));
+        p += done;
+        n -= static_cast<std::size_t>(done);
+    }
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- InputFile
+
+struct InputFile::Impl {
+    std::string path;
+    int fd = -1;
+    struct stat st{};
+};
+
+InputFile::InputFile(const std::string& path) : m_impl(std::make_unique<Impl>())
+{
+    m_impl->path = path;
+    // O_NONBLOCK keeps a FIFO from hanging the open; it is refused below.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        throw FileError::cannotOpen(path, lastError());
+    if (::fstat(fd, &m_impl->st) != 0) {
+        closeKeepingErrno(fd);
+        throw FileError::cannotOpen(path, lastError());
+    }
+    if (!S_ISREG(m_impl->st.st_mode)) {
+        ::close(fd);
+        throw FileError::cannotOpen(path, std::make_error_code(S_ISDIR(m_impl->st.st_mode)
+                                                                   ? std::errc::is_a_directory
+                                                                   : std::errc::invalid_argument));
+    }
+    // Where the filesystem offers no lock (some network mounts) the file is
+    // read all the same; only a lock held by another opener refuses it.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+        closeKeepingErrno(fd);
+        throw FileError::cannotOpen(path, lastError());
+    }
+    m_impl->fd = fd;
+}
+
+InputFile::~InputFile()
+{
+    if (m_impl && m_impl->fd >= 0)
+        ::close(m_impl->fd);
+}
+
+const std::string& InputFile::path() const noexcept { return m_impl->path; }
+std::uint64_t InputFile::size() const noexcept { return static_cast<std::uint64_t>(m_impl->st.st_size); }
+FileIdentity InputFile::identity() const noexcept { return identityOf(m_impl->st); }
+
+void InputFile::readAt(std::uint64_t offset, void* buffer, std::size_t n) const
+{
+    auto* p = static_cast<unsigned char*>(buffer);
+    while (n > 0) {
+        const ssize_t done = ::pread(m_impl->fd, p, n, static_cast<off_t>(offset));
+        if (done < 0) {
+            if (errno == EINTR)
+                continue;
+            throw FileError::readError(lastError());
+        }
+        if (done == 0)
+            throw FileError::readError();
+        p += done;
+        offset += static_cast<std::uint64_t>(done);
+        n -= static_cast<std::size_t>(done);
+    }
+}
+
+// --------------------------------------------------------------- OutputFile
+
+struct OutputFile::Impl {
+    std::string path;           // as the caller named it, for messages
+    std::string finalPath;      // where the bytes end up (a symlink's target)
+    std::string folder;
+    int fd = -1;
+    int dirFd = -1;
+    bool anonymous = false;     // O_TMPFILE: the kernel drops it if we die
+    std::string temporaryName;  // set once the temporary has a name
+    bool targetExists = false;
+    struct stat target{};
+
+    ~Impl()
+    {
+        if (fd >= 0) {
+            // Unlink before close, while the lock still tells a concurrent
+            // cleanup that this temporary is alive.
+            if (!temporaryName.empty())
+                ::unlinkat(dirFd, temporaryName.c_str(), 0);
+            ::close(fd);
+        }
+        if (dirFd >= 0)
+            ::close(dirFd);
+    }
+};
+
+OutputFile::OutputFile(const std::string& targetPath) : m_impl(std::make_unique<Impl>())
+{
+    ignoreFileSizeSignal();
+    Impl& d = *m_impl;
+    d.path = targetPath;
+    d.finalPath = targetPath;
+
+    struct stat link{};
+    if (::lstat(targetPath.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+        std::error_code ec;
+        const auto resolved = std::filesystem::weakly_canonical(PathFromUtf8(targetPath), ec);
+        if (!ec)
+            d.finalPath = Utf8FromPath(resolved);
+    }
+    if (::stat(d.finalPath.c_str(), &d.target) == 0) {
+        if (!S_ISREG(d.target.st_mode))
+            throw FileError::cannotCreate(targetPath, std::make_error_code(std::errc::is_a_directory));
+        d.targetExists = true;
+    }
+
+    d.folder = folderOf(d.finalPath);
+    d.dirFd = ::open(d.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (d.dirFd < 0)
+        throw FileError::cannotCreate(targetPath, lastError());
+    removeStaleTemporaries(d.folder);
+
+    const mode_t mode = d.targetExists ? (d.target.st_mode & 07777) : 0666;
+#ifdef O_TMPFILE
+    d.fd = ::openat(d.dirFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+    d.anonymous = d.fd >= 0;
+#endif
+    while (d.fd < 0) {
+        const std::string name = randomTemporaryName();
+        d.fd = ::openat(d.dirFd, name.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, mode);
+        if (d.fd >= 0)
+            d.temporaryName = name;
+        else if (errno != EEXIST)
+            throw FileError::cannotCreate(targetPath, lastError());
+    }
+    ::flock(d.fd, LOCK_EX | LOCK_NB);
+    if (d.targetExists)
+        ::fchmod(d.fd, mode); // the umask applied at creation; keep the old target's mode
+}
+
+OutputFile::~OutputFile() = default;
+
+const std::string& OutputFile::path() const noexcept { return m_impl->path; }
+
+void OutputFile::refuseSameFileAs(const InputFile& input) const
+{
+    if (m_impl->targetExists && identityOf(m_impl->target) == input.identity())
+        throw FileError::cannotCreate(m_impl->path, std::make_error_code(std::errc::file_exists));
+}
+
+void OutputFile::write(const void* data, std::size_t n) { writeAll(m_impl->fd, data, n); }
+
+void OutputFile::copyFrom(const InputFile& input, std::uint64_t offset, std::uint64_t n)
+{
+    const int in = input.impl().fd;
+    const int out = m_impl->fd;
+#ifdef __linux__
+    // In-kernel copy; on filesystems that cannot, fall through to the loop.
+    while (n > 0) {
+        loff_t from = static_cast<loff_t>(offset);
+        const std::size_t ask = static_cast<std::size_t>(std::min<std::uint64_t>(n, 1u << 30));
+        const ssize_t done = ::copy_file_range(in, &from, out, nullptr, ask, 0);
+        if (done < 0) {
+            if (errno == EINTR)
+                continue;
+            if (errno == ENOSPC || errno == EFBIG || errno == EDQUOT)
+                throw FileError::writeError(lastError());
+            break;
+        }
+        if (done == 0)
+            throw FileError::readError();
+        offset += static_cast<std::uint64_t>(done);
+        n -= static_cast<std::uint64_t>(done);
+    }
+#endif
+    if (n == 0)
+        return;
+    std::vector<unsigned char> buffer(static_cast<std::size_t>(std::min<std::uint64_t>(n, CopyChunk)));
+    while (n > 0) {
+        const std::size_t chunk = static_cast<std::size_t>(std::min<std::uint64_t>(n, buffer.size()));
+        input.readAt(offset, buffer.data(), chunk);
+        writeAll(out, buffer.data(), chunk);
+        offset += chunk;
+        n -= chunk;
+    }
+}
+
+void OutputFile::commit()
+{
+    Impl& d = *m_impl;
+    if (::fsync(d.fd) != 0)
+        throw FileError::writeError(lastError());
+
+    const std::string finalName = Utf8FromPath(PathFromUtf8(d.finalPath).filename());
+    if (d.anonymous) {
+        char fdPath[64];
+        std::snprintf(fdPath, sizeof fdPath, "/proc/self/fd/%d", d.fd);
+        for (;;) {
+            const std::string name = randomTemporaryName();
+            if (::linkat(AT_FDCWD, fdPath, d.dirFd, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+                d.temporaryName = name;
+                break;
+            }
+            if (errno != EEXIST)
+                throw FileError::cannotCreate(d.path, lastError());
+        }
+    }
+    if (::renameat(d.dirFd, d.temporaryName.c_str(), d.dirFd, finalName.c_str()) != 0)
+        throw FileError::cannotCreate(d.path, lastError());
+    d.temporaryName.clear();
+    ::fsync(d.dirFd); // the rename itself; some filesystems refuse, which costs nothing
+    ::close(d.fd);
+    d.fd = -1;
+}
+
+} // namespace quendrel

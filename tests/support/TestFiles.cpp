@@ -1,0 +1,104 @@
+#include "TestFiles.h"
+
+#include "Utf8Path.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+namespace fs = std::filesystem;
+
+namespace quendrel::test {
+
+TempDir::TempDir()
+{
+    static std::mt19937_64 generator{std::random_device{}()};
+    const fs::path base = fs::temp_directory_path();
+    for (;;) {
+        const fs::path candidate = base / ("quendrel-test-" + std::to_string(generator()));
+        if (fs::create_directory(candidate)) {
+            m_path = Utf8FromPath(candidate);
+            return;
+        }
+    }
+}
+
+TempDir::~TempDir()
+{
+    std::error_code ec;
+    fs::permissions(PathFromUtf8(m_path), fs::perms::owner_all, fs::perm_options::add, ec);
+    fs::remove_all(PathFromUtf8(m_path), ec);
+}
+
+std::string TempDir::file(const std::string& name) const { return Utf8FromPath(PathFromUtf8(m_path) / PathFromUtf8(name)); }
+
+std::vector<std::string> TempDir::entries() const
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(PathFromUtf8(m_path)))
+        names.push_back(Utf8FromPath(entry.path().filename()));
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+Bytes bytesOf(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+Bytes patternBytes(std::size_t n, std::uint32_t seed)
+{
+    Bytes bytes(n);
+    std::uint32_t x = seed * 2654435761u + 1;
+    for (auto& b : bytes) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        b = static_cast<unsigned char>(x);
+    }
+    return bytes;
+}
+
+Bytes trailer(std::uint32_t movieLength, std::uint32_t magic)
+{
+    Bytes bytes(8);
+    for (int i = 0; i < 4; ++i) {
+        bytes[i] = static_cast<unsigned char>(magic >> (8 * i));
+        bytes[4 + i] = static_cast<unsigned char>(movieLength >> (8 * i));
+    }
+    return bytes;
+}
+
+Bytes concat(std::initializer_list<Bytes> parts)
+{
+    Bytes all;
+    for (const auto& part : parts)
+        all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+void writeFile(const std::string& path, const Bytes& bytes)
+{
+    std::ofstream out(PathFromUtf8(path), std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!out)
+        ADD_FAILURE() << "cannot write fixture " << path;
+}
+
+Bytes readFile(const std::string& path)
+{
+    std::ifstream in(PathFromUtf8(path), std::ios::binary);
+    if (!in) {
+        ADD_FAILURE() << "cannot read " << path;
+        return {};
+    }
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+bool exists(const std::string& path)
+{
+    std::error_code ec;
+    return fs::exists(fs::symlink_status(PathFromUtf8(path), ec));
+}
+
+} // namespace quendrel::test
