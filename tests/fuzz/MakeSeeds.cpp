@@ -1,0 +1,131 @@
+// Writes the fuzzer's seed corpus into the folder named on the command line:
+// projectors packed by PackProjector, files too short for a trailer, and
+// trailers whose lengths sit at and past the limits.
+
+#include "Projector.h"
+#include "Utf8Path.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+Bytes pattern(std::size_t n, std::uint32_t seed)
+{
+    Bytes bytes(n);
+    std::uint32_t x = seed * 2654435761u + 1;
+    for (auto& b : bytes) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        b = static_cast<unsigned char>(x);
+    }
+    return bytes;
+}
+
+Bytes trailer(std::uint32_t length, std::uint32_t magic = quendrel::ProjectorMagic)
+{
+    const auto bytes = quendrel::ProjectorTrailer{magic, length}.encode();
+    return Bytes(bytes.begin(), bytes.end());
+}
+
+Bytes operator+(Bytes a, const Bytes& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+void write(const fs::path& path, const Bytes& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!out)
+        throw std::runtime_error("cannot write " + quendrel::Utf8FromPath(path));
+}
+
+Bytes read(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s SEED-FOLDER\n", argv[0]);
+        return 2;
+    }
+    try {
+        const fs::path seeds = quendrel::PathFromUtf8(argv[1]);
+        fs::remove_all(seeds);
+        fs::create_directories(seeds);
+        const auto seed = [&](const std::string& name, const Bytes& bytes) { write(seeds / name, bytes); };
+
+        // Too short for a trailer, the magic's first bytes among them.
+        for (std::size_t n = 0; n < 8; ++n) {
+            Bytes t = trailer(0);
+            t.resize(n);
+            seed("short-" + std::to_string(n), t);
+        }
+
+        // Projectors as the code itself packs them, one of them packed again
+        // as the movie of another, so that a trailer sits inside the movie.
+        const fs::path scratch = seeds.parent_path() / (quendrel::Utf8FromPath(seeds.filename()) + ".scratch");
+        fs::remove_all(scratch);
+        fs::create_directories(scratch);
+        const auto pack = [&](const Bytes& player, const Bytes& movie) {
+            write(scratch / "player.exe", player);
+            write(scratch / "movie.swf", movie);
+            quendrel::PackProjector(quendrel::Utf8FromPath(scratch / "movie.swf"),
+                                    quendrel::Utf8FromPath(scratch / "game.exe"),
+                                    quendrel::Utf8FromPath(scratch / "player.exe"));
+            return read(scratch / "game.exe");
+        };
+        for (const std::size_t playerSize : {0, 64, 1024})
+            for (const std::size_t movieSize : {0, 1, 100, 1500})
+                seed("packed-" + std::to_string(playerSize) + "-" + std::to_string(movieSize),
+                     pack(pattern(playerSize, 1), pattern(movieSize, 2)));
+        seed("packed-twice", pack(pattern(64, 3), pack(pattern(200, 4), pattern(300, 5))));
+        fs::remove_all(scratch);
+
+        // Lengths at and past the bytes before the trailer, and at the limits
+        // of a 32-bit field read signed or unsigned.
+        const Bytes body = pattern(16, 6);
+        const std::vector<std::pair<const char*, std::uint32_t>> lengths = {
+            {"none", 0},
+            {"one-short", 15},
+            {"all", 16},
+            {"one-past", 17},
+            {"signed-limit-less-one", 0x7FFFFFF7u},
+            {"signed-limit", 0x7FFFFFF8u},
+            {"signed-max", 0x7FFFFFFFu},
+            {"high-bit", 0x80000000u},
+            {"unsigned-max", 0xFFFFFFFFu},
+        };
+        for (const auto& [name, length] : lengths)
+            seed(std::string("length-") + name, body + trailer(length));
+
+        // Nearly a projector: one byte after the trailer, the magic one byte
+        // early, the magic big-endian.
+        seed("byte-after-trailer", body + trailer(16) + Bytes{0});
+        Bytes early = body + trailer(16);
+        early.pop_back();
+        seed("magic-one-early", early);
+        seed("magic-big-endian", body + Bytes{0xFA, 0x12, 0x34, 0x56, 16, 0, 0, 0});
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
