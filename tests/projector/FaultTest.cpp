@@ -390,6 +390,8 @@ bool isTemporaryName(const std::string& name)
 
 TEST_F(FaultTest, KilledWhilePackingLeavesNoPartialTarget)
 {
+    if (::access("/proc/self/fd", R_OK) != 0)
+        GTEST_SKIP() << "no /proc to watch the copy through";
     const Bytes player = patternBytes(64 * 1024, 51);
     const Bytes old = bytesOf("old projector");
     const std::string playerPath = dir.file("player.exe"), moviePath = dir.file("movie.swf");
