@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QListWidget>
+#include <QPointF>
+#include <QString>
+#include <QWidget>
+
+#include <cstdint>
+
+namespace quendrel {
+
+// A VCL colour: 0x00BBGGRR, or a system colour (high byte 0xFF, low byte the
+// system colour index), or clDefault for the control class's own colour.
+using TColor = std::uint32_t;
+inline constexpr TColor clBlack = 0x000000;
+inline constexpr TColor clWhite = 0xFFFFFF;
+inline constexpr TColor clWindow = 0xFF000005;
+inline constexpr TColor clWindowText = 0xFF000008;
+inline constexpr TColor clBtnFace = 0xFF00000F;
+inline constexpr TColor clDefault = 0x20000000;
+
+// System colours come from the application's palette.
+QColor ToQColor(TColor colour);
+
+// The form's font: "宋体" (SimSun) at 12 pixels. Where it is not installed,
+// an installed CJK font stands in, so that no text shows as empty boxes.
+QFont FormFont();
+// "System", bold, 16 pixels: the font of the title panel's "X" and "_".
+QFont SystemBoldFont();
+
+// A TPanel: a coloured area with an optional raised bevel and one line of
+// caption, centred or left-aligned, vertically centred.
+class Panel : public QWidget {
+    Q_OBJECT
+    Q_PROPERTY(QString caption READ caption WRITE setCaption)
+
+public:
+    explicit Panel(QWidget* parent = nullptr);
+
+    QString caption() const { return m_caption; }
+    void setCaption(const QString& caption);
+    Qt::Alignment captionAlignment() const { return m_alignment; }
+    void setCaptionAlignment(Qt::Alignment alignment);
+    bool hasBevel() const { return m_bevel; }
+    void setBevel(bool raised);
+
+    // Screen position of the last mouse press on the panel itself.
+    QPointF pressedAt() const { return m_pressedAt; }
+
+signals:
+    // Any mouse button went down on the panel itself (not on a child).
+    void mouseDown();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    QString m_caption;
+    Qt::Alignment m_alignment = Qt::AlignHCenter;
+    bool m_bevel = true;
+    QPointF m_pressedAt;
+};
+
+// A TListBox with a fixed item height and the flat one-pixel border that
+// the VCL draws when Ctl3D is off.
+class ListBox : public QListWidget {
+    Q_OBJECT
+
+public:
+    explicit ListBox(QWidget* parent = nullptr, int itemHeight = 12);
+    int itemHeight() const { return m_itemHeight; }
+
+private:
+    int m_itemHeight;
+};
+
+} // namespace quendrel

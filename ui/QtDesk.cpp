@@ -1,0 +1,46 @@
+#include "QtDesk.h"
+
+#include "FileFilter.h"
+#include "MessageBoxes.h"
+#include "Unit1.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QTabWidget>
+
+namespace quendrel {
+
+QtDesk::QtDesk(TForm1& form)
+    : m_form(form)
+{
+}
+
+void QtDesk::showMessage(const std::string& text) { ShowMessage(QString::fromStdString(text)); }
+
+void QtDesk::setStatus(const std::string& text) { m_form.SetStatus(QString::fromStdString(text)); }
+
+std::optional<std::vector<std::string>> QtDesk::chooseFiles(const std::string& filterText)
+{
+    const FileFilter filter = FileFilter::parse(filterText);
+    QFileDialog& dialog = *m_form.OpenDialog1;
+#ifdef Q_OS_WIN
+    const std::string& pattern = filter.pattern; // the system's dialog ignores case itself
+#else
+    const std::string pattern = filter.caseBlindGlob();
+#endif
+    dialog.setNameFilter(QString::fromStdString(filter.description) + QStringLiteral(" (") +
+                         QString::fromStdString(pattern) + QLatin1Char(')'));
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    std::vector<std::string> paths;
+    for (const QString& file : dialog.selectedFiles())
+        paths.push_back(QDir::toNativeSeparators(file).toStdString());
+    return paths;
+}
+
+std::string QtDesk::outputFolderText() { return m_form.Edit1->text().toStdString(); }
+
+bool QtDesk::extractionPageShowing() { return m_form.PageControl1->currentWidget() == m_form.TabSheet1; }
+
+} // namespace quendrel

@@ -1,0 +1,7 @@
+#include "WebLinks.h"
+
+namespace quendrel {
+
+bool IsPastCutOver(QDate today) { return today > CutOverDate; }
+
+} // namespace quendrel
