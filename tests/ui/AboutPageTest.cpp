@@ -1,0 +1,206 @@
+#include "UiTestSupport.h"
+
+#include "Controls.h"
+#include "FakeDesk.h"
+#include "TestFiles.h"
+#include "Unit1.h"
+#include "WebLinks.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QApplication>
+#include <QByteArray>
+#include <QMessageBox>
+#include <QTextEdit>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+#include <QToolButton>
+#include <QWebEngineView>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+using namespace quendrel;
+using namespace quendrel::test;
+
+namespace {
+
+constexpr int LoadTimeoutMs = 60000;
+
+bool anyMessageBoxShown()
+{
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (qobject_cast<QMessageBox*>(window) && window->isVisible())
+            return true;
+    return false;
+}
+
+TEST(AboutPage, TextButtonAndCover)
+{
+    FakeDesk desk;
+    TForm1 form{quietSeams(&desk)};
+    form.show();
+    form.PageControl1->setCurrentWidget(form.TabSheet3);
+
+    auto* memo = form.findChild<QTextEdit*>(QStringLiteral("Memo1"));
+    ASSERT_NE(memo, nullptr);
+    const QStringList lines{
+        QStringLiteral("软件名称：Quendrel"),
+        QStringLiteral("软件版本：1.0"),
+        QStringLiteral("设计：    Harvilo"),
+        QString(),
+        QStringLiteral("运行环境：Windows系统"),
+        QString(),
+        QString(),
+        QStringLiteral("软件设计非常简单，因此功能也是一样简单，"),
+        QStringLiteral("但基本功能都可以做到了，如果有需要的话，"),
+        QStringLiteral("我会继续完善下去."),
+    };
+    EXPECT_EQ(memo->document()->blockCount(), 10);
+    EXPECT_EQ(memo->toPlainText().split(QLatin1Char('\n')), lines);
+    // All ten show: the lines fit the memo, whatever font stands in for SimSun.
+    EXPECT_LE(memo->document()->documentLayout()->documentSize().height(), memo->viewport()->height());
+    EXPECT_TRUE(memo->isReadOnly());
+    EXPECT_EQ(memo->frameShape(), QFrame::NoFrame);
+
+    auto* surf = form.findChild<QToolButton*>(QStringLiteral("SpeedButton8"));
+    ASSERT_NE(surf, nullptr);
+    EXPECT_EQ(surf->cursor().shape(), Qt::PointingHandCursor);
+
+    // The cover lies over the memo, above it, and waits hidden.
+    EXPECT_FALSE(form.Panel3->isVisible());
+    EXPECT_TRUE(form.Panel3->geometry().contains(memo->geometry()));
+    const QObjectList siblings = form.TabSheet3->children();
+    EXPECT_GT(siblings.indexOf(form.Panel3), siblings.indexOf(memo));
+}
+
+TEST(AboutPage, WebPageFromTheDayAfterTheCutOver)
+{
+    TempDir dir;
+    writeFile(dir.file("pelmora.html"), bytesOf("<html><head><title>Pelmora</title></head><body>web</body></html>"));
+    const QUrl page = QUrl::fromLocalFile(QString::fromStdString(dir.file("pelmora.html")));
+
+    const struct {
+        QDate today;
+        bool webPage;
+    } cases[] = {
+        {QDate(2005, 7, 15), false}, {QDate(2005, 7, 16), true}, {QDate(2004, 12, 31), false},
+        {QDate(2005, 8, 1), true},   {QDate::currentDate(), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.today.toString(Qt::ISODate).toStdString());
+        FakeDesk desk;
+        std::vector<QUrl> opened;
+        WindowSeams seams = quietSeams(&desk, &opened);
+        seams.today = [today = c.today] { return today; };
+        seams.webPageAddress = page;
+        TForm1 form{seams};
+        QSignalSpy loaded(form.WebBrowser1, &QWebEngineView::loadFinished);
+        form.show();
+
+        EXPECT_EQ(form.PageControl1->currentWidget(), c.webPage ? form.TabSheet3 : form.TabSheet1);
+        EXPECT_EQ(form.Panel3->isVisible(), c.webPage);
+        if (!c.webPage) {
+            EXPECT_TRUE(form.WebBrowser1->url().isEmpty());
+            continue;
+        }
+        ASSERT_TRUE(loaded.wait(LoadTimeoutMs) || !loaded.isEmpty());
+        EXPECT_EQ(form.WebBrowser1->url(), page);
+        EXPECT_EQ(form.WebBrowser1->title(), QStringLiteral("Pelmora"));
+        EXPECT_EQ(form.WebBrowser1->geometry(), form.Panel3->rect()); // fills the cover
+
+        // The button above the web page stays and works.
+        auto* surf = form.findChild<QToolButton*>(QStringLiteral("SpeedButton8"));
+        EXPECT_TRUE(surf->isVisible());
+        QTest::mouseClick(surf, Qt::LeftButton);
+        EXPECT_EQ(opened, std::vector<QUrl>{QUrl(HomePageLink)});
+    }
+}
+
+TEST(AboutPage, AddressesAreBuiltOnTheHomePage)
+{
+    EXPECT_EQ(HomePageLink, QStringLiteral("http://www.harvilo.example/?input=brimvane"));
+    EXPECT_EQ(WebPageAddress, QStringLiteral("http://www.harvilo.example/pelmora.asp?input=brimvane"));
+    EXPECT_EQ(WindowSeams().webPageAddress, QUrl(WebPageAddress));
+}
+
+// Answers one request with a page and records what was asked for.
+class OnePageServer : public QTcpServer {
+public:
+    QByteArray request;
+
+    OnePageServer()
+    {
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = nextPendingConnection()) {
+                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                    request += socket->readAll();
+                    if (!request.contains("\r\n\r\n"))
+                        return;
+                    const QByteArray body = "<html><head><title>Pelmora</title></head><body>loopback</body></html>";
+                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\nContent-Length: " +
+                                  QByteArray::number(body.size()) + "\r\n\r\n" + body);
+                    socket->disconnectFromHost();
+                });
+            }
+        });
+    }
+};
+
+TEST(AboutPage, BrowserLoadsThePageOverHttpAndShowsNoBoxForAnUnreachableOne)
+{
+    OnePageServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    const QUrl page(QStringLiteral("http://127.0.0.1:%1/pelmora.asp?input=brimvane").arg(server.serverPort()));
+
+    FakeDesk desk;
+    WindowSeams seams = quietSeams(&desk);
+    seams.today = [] { return QDate(2006, 1, 1); };
+    seams.webPageAddress = page;
+    {
+        TForm1 form{seams};
+        QSignalSpy loaded(form.WebBrowser1, &QWebEngineView::loadFinished);
+        form.show();
+        ASSERT_TRUE(loaded.wait(LoadTimeoutMs));
+        EXPECT_TRUE(loaded.first().first().toBool());
+        EXPECT_EQ(form.WebBrowser1->title(), QStringLiteral("Pelmora"));
+        EXPECT_TRUE(server.request.startsWith("GET /pelmora.asp?input=brimvane HTTP/1.1\r\n")) << server.request.left(80).toStdString();
+    }
+
+    seams.webPageAddress = QUrl(QStringLiteral("http://127.0.0.1:1/pelmora.asp?input=brimvane"));
+    TForm1 form{seams};
+    QSignalSpy loaded(form.WebBrowser1, &QWebEngineView::loadFinished);
+    bool boxSeen = false;
+    form.show();
+    ASSERT_TRUE(waitUntil([&] {
+        boxSeen = boxSeen || anyMessageBoxShown() || QApplication::activeModalWidget();
+        return !loaded.isEmpty();
+    }, LoadTimeoutMs));
+    EXPECT_FALSE(loaded.first().first().toBool());
+    QTest::qWait(200);
+    EXPECT_FALSE(boxSeen || anyMessageBoxShown());
+    EXPECT_TRUE(desk.shown.empty());
+    EXPECT_TRUE(form.Panel3->isVisible());
+}
+
+TEST(AboutPage, AnErrorInTheShowHandlerDoesNotStopTheWindow)
+{
+    FakeDesk desk;
+    WindowSeams seams = quietSeams(&desk);
+    seams.today = []() -> QDate { throw std::runtime_error("the clock is unreadable"); };
+    TForm1 form{seams};
+    std::vector<SeenBox> boxes;
+    answerBoxes(boxes);
+    form.show();
+    waitUntil([&] { return !boxes.empty(); });
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, QStringLiteral("the clock is unreadable."));
+    EXPECT_EQ(boxes[0].icon, QMessageBox::Critical);
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(form.PageControl1->currentWidget(), form.TabSheet1);
+}
+
+} // namespace

@@ -1,0 +1,106 @@
+#include "UiTestSupport.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
+namespace quendrel::test {
+
+namespace {
+
+// One QApplication for all tests of the process, gone before static
+// destruction begins (the web engine shuts down with it).
+class QtEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+#ifndef _WIN32
+        // Chromium will not start its sandbox as root (CI, containers).
+        if (geteuid() == 0)
+            qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+#endif
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+        static int argc = 1;
+        static char name[] = "ui_tests";
+        static char* argv[] = {name, nullptr};
+        m_application = std::make_unique<QApplication>(argc, argv);
+    }
+
+    void TearDown() override { m_application.reset(); }
+
+private:
+    std::unique_ptr<QApplication> m_application;
+};
+
+[[maybe_unused]] const auto* const Registered = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+
+} // namespace
+
+void onNextModal(std::function<void(QWidget&)> act, int timeoutMs)
+{
+    auto* poll = new QTimer(qApp);
+    auto clock = std::make_shared<QElapsedTimer>();
+    clock->start();
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, clock, act = std::move(act), timeoutMs] {
+        QPointer<QWidget> modal = QApplication::activeModalWidget();
+        if (!modal || !modal->isVisible()) {
+            if (clock->elapsed() > timeoutMs) {
+                ADD_FAILURE() << "no modal window appeared";
+                poll->deleteLater();
+                poll->stop();
+            }
+            return;
+        }
+        poll->stop();
+        poll->deleteLater();
+        act(*modal);
+        if (modal && modal->isVisible()) {
+            ADD_FAILURE() << "the modal window was left open";
+            if (auto* dialog = qobject_cast<QDialog*>(modal.data()))
+                dialog->reject();
+        }
+    });
+    poll->start(10);
+}
+
+void answerBoxes(std::vector<SeenBox>& seen, int count)
+{
+    if (count <= 0)
+        return;
+    onNextModal([&seen, count](QWidget& modal) {
+        auto* box = qobject_cast<QMessageBox*>(&modal);
+        ASSERT_NE(box, nullptr) << "expected a message box, got " << modal.metaObject()->className();
+        seen.push_back({box->windowTitle(), box->text(), box->icon(), box->standardButtons(), box->geometry()});
+        answerBoxes(seen, count - 1); // polls on once this box is closed
+        box->button(QMessageBox::Ok)->click();
+    });
+}
+
+WindowSeams quietSeams(Desk* desk, std::vector<QUrl>* opened)
+{
+    WindowSeams seams;
+    seams.desk = desk;
+    seams.today = [] { return QDate(2005, 7, 15); };
+    seams.openInBrowser = [opened](const QUrl& address) {
+        if (opened)
+            opened->push_back(address);
+    };
+    seams.webPageAddress = QUrl(QStringLiteral("http://127.0.0.1:1/"));
+    return seams;
+}
+
+bool waitUntil(const std::function<bool()>& done, int timeoutMs) { return QTest::qWaitFor(done, timeoutMs); }
+
+} // namespace quendrel::test
