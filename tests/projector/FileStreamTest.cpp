@@ -52,7 +52,14 @@ TEST(FileStream, OutputAppearsOnlyOnCommit)
         OutputFile out(dir.file("out"));
         out.copyFrom(in, 5, (3 << 20) - 10);
         EXPECT_EQ(readFile(dir.file("out")), bytesOf("old"));
+#ifdef _WIN32
+        // Windows has no unnamed files: the temporary shows, under its marker.
+        const auto seen = dir.entries();
+        ASSERT_EQ(seen.size(), 3u);
+        EXPECT_TRUE(seen[0].starts_with(TemporaryPrefix) && seen[0].ends_with(TemporarySuffix)) << seen[0];
+#else
         EXPECT_EQ(dir.entries(), (std::vector<std::string>{"out", "src"}));
+#endif
     }
     EXPECT_EQ(readFile(dir.file("out")), bytesOf("old"));
 

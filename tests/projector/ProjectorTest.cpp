@@ -164,9 +164,14 @@ TEST_F(ProjectorTest, TargetThatIsAnInputIsRefusedAndTheInputStaysWhole)
     writeFile(dir.file("movie.swf"), movie);
     writeFile(dir.file("game.exe"), projector);
     std::filesystem::create_directory(dir.file("sub"));
-    std::filesystem::create_symlink(dir.file("movie.swf"), dir.file("movie-link.swf"));
-    std::filesystem::create_symlink(dir.file("player.exe"), dir.file("player-link.exe"));
-    std::filesystem::create_symlink(dir.file("game.exe"), dir.file("game-link.exe"));
+    // Symbolic links need a privilege on Windows, and Wine makes none: where
+    // they cannot be made, the other spellings of each input remain.
+    std::error_code noLinks;
+    std::filesystem::create_symlink(dir.file("movie.swf"), dir.file("movie-link.swf"), noLinks);
+    if (!noLinks) {
+        std::filesystem::create_symlink(dir.file("player.exe"), dir.file("player-link.exe"));
+        std::filesystem::create_symlink(dir.file("game.exe"), dir.file("game-link.exe"));
+    }
     std::filesystem::create_hard_link(dir.file("movie.swf"), dir.file("movie-hard.swf"));
     std::filesystem::create_hard_link(dir.file("player.exe"), dir.file("player-hard.exe"));
     std::filesystem::create_hard_link(dir.file("game.exe"), dir.file("game-hard.exe"));
@@ -186,6 +191,8 @@ TEST_F(ProjectorTest, TargetThatIsAnInputIsRefusedAndTheInputStaysWhole)
     };
     for (const auto& c : cases) {
         for (const auto& target : c.targets) {
+            if (noLinks && target.find("-link.") != std::string::npos)
+                continue;
             SCOPED_TRACE(std::string(c.what) + " as " + target);
             EXPECT_EQ(errorOf([&] { c.run(target); }), "Cannot create file " + target);
             EXPECT_EQ(readFile(playerPath), player);
@@ -193,14 +200,17 @@ TEST_F(ProjectorTest, TargetThatIsAnInputIsRefusedAndTheInputStaysWhole)
             EXPECT_EQ(readFile(dir.file("game.exe")), projector);
         }
     }
-    EXPECT_EQ(dir.entries().size(), 10u);
+    EXPECT_EQ(dir.entries().size(), noLinks ? 7u : 10u);
 }
 
 TEST_F(ProjectorTest, WritingToALinkWritesTheFileItNames)
 {
     writeFile(dir.file("movie.swf"), bytesOf("m"));
     writeFile(dir.file("real.exe"), bytesOf("old"));
-    std::filesystem::create_symlink("real.exe", dir.file("link.exe"));
+    std::error_code noLinks;
+    std::filesystem::create_symlink("real.exe", dir.file("link.exe"), noLinks);
+    if (noLinks)
+        GTEST_SKIP() << "no symbolic links here: " << noLinks.message();
     PackProjector(dir.file("movie.swf"), dir.file("link.exe"), playerPath);
     EXPECT_TRUE(std::filesystem::is_symlink(dir.file("link.exe")));
     EXPECT_EQ(readFile(dir.file("real.exe")), concat({player, bytesOf("m"), trailer(1)}));

@@ -33,7 +33,11 @@ TempDir::~TempDir()
     fs::remove_all(PathFromUtf8(m_path), ec);
 }
 
-std::string TempDir::file(const std::string& name) const { return Utf8FromPath(PathFromUtf8(m_path) / PathFromUtf8(name)); }
+// In the platform's own spelling ("\\" on Windows), as a user would type it.
+std::string TempDir::file(const std::string& name) const
+{
+    return Utf8FromPath((PathFromUtf8(m_path) / PathFromUtf8(name)).make_preferred());
+}
 
 std::vector<std::string> TempDir::entries() const
 {

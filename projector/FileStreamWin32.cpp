@@ -1,0 +1,420 @@
+#include "FileStream.h"
+
+#include "FileError.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+#include <random>
+#include <set>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+namespace quendrel {
+
+namespace {
+
+// Bounded so that memory never grows with the file; large enough that the
+// copy runs at the speed of the disk.
+constexpr std::size_t CopyChunk = 1 << 20;
+
+// ReadFile and WriteFile take 32-bit counts.
+constexpr std::size_t MaxTransfer = 1u << 30;
+
+std::error_code lastError() { return {static_cast<int>(::GetLastError()), std::system_category()}; }
+
+std::error_code errorOf(DWORD code) { return {static_cast<int>(code), std::system_category()}; }
+
+class Handle {
+public:
+    Handle() = default;
+    explicit Handle(HANDLE h) : m_h(h) {}
+    ~Handle() { reset(); }
+    Handle(Handle&& other) noexcept : m_h(std::exchange(other.m_h, INVALID_HANDLE_VALUE)) {}
+    Handle& operator=(Handle&& other) noexcept
+    {
+        if (this != &other) {
+            reset();
+            m_h = std::exchange(other.m_h, INVALID_HANDLE_VALUE);
+        }
+        return *this;
+    }
+
+    explicit operator bool() const noexcept { return m_h != INVALID_HANDLE_VALUE; }
+    HANDLE get() const noexcept { return m_h; }
+    void reset() noexcept
+    {
+        if (m_h != INVALID_HANDLE_VALUE)
+            ::CloseHandle(m_h);
+        m_h = INVALID_HANDLE_VALUE;
+    }
+
+private:
+    HANDLE m_h = INVALID_HANDLE_VALUE;
+};
+
+// UTF-8 text to the UTF-16 that the wide API takes, whatever the system's
+// code page. Text that is no UTF-8 names no file.
+bool toWide(const std::string& text, std::wstring& wide)
+{
+    wide.clear();
+    if (text.empty())
+        return true;
+    const int n = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()),
+                                        nullptr, 0);
+    if (n <= 0)
+        return false;
+    wide.resize(static_cast<std::size_t>(n));
+    ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()), wide.data(), n);
+    // An embedded NUL would silently cut the name short.
+    return wide.find(L'\0') == std::wstring::npos;
+}
+
+std::wstring absolutePathOf(const std::wstring& path)
+{
+    const DWORD n = ::GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+    if (n == 0)
+        return path;
+    std::wstring full(n, L'\0');
+    const DWORD written = ::GetFullPathNameW(path.c_str(), n, full.data(), nullptr);
+    if (written == 0 || written >= n)
+        return path;
+    full.resize(written);
+    return full;
+}
+
+// Paths past MAX_PATH work only in the \\?\ form, which takes no relative
+// parts, so long paths are made absolute first.
+std::wstring forApi(const std::wstring& path)
+{
+    if (path.size() < MAX_PATH - 12 || path.starts_with(L"\\\\?\\"))
+        return path;
+    const std::wstring full = absolutePathOf(path);
+    if (full.starts_with(L"\\\\.\\") || full.starts_with(L"\\\\?\\"))
+        return full;
+    if (full.starts_with(L"\\\\"))
+        return L"\\\\?\\UNC\\" + full.substr(2);
+    return L"\\\\?\\" + full;
+}
+
+// Volume and file id, from the 128-bit FILE_ID_INFO where the system has it.
+bool identityOf(HANDLE h, FileIdentity& id)
+{
+    FILE_ID_INFO info{};
+    if (::GetFileInformationByHandleEx(h, FileIdInfo, &info, sizeof info)) {
+        std::uint64_t low = 0, high = 0;
+        std::memcpy(&low, info.FileId.Identifier, 8);
+        std::memcpy(&high, info.FileId.Identifier + 8, 8);
+        id = {info.VolumeSerialNumber, low, high};
+        return true;
+    }
+    BY_HANDLE_FILE_INFORMATION basic{};
+    if (!::GetFileInformationByHandle(h, &basic))
+        return false;
+    id = {basic.dwVolumeSerialNumber, (std::uint64_t{basic.nFileIndexHigh} << 32) | basic.nFileIndexLow, 0};
+    return true;
+}
+
+bool isTemporaryName(std::wstring_view name)
+{
+    const std::string_view prefix(TemporaryPrefix), suffix(TemporarySuffix);
+    if (name.size() <= prefix.size() + suffix.size())
+        return false;
+    const auto matches = [](std::wstring_view part, std::string_view ascii) {
+        return std::equal(part.begin(), part.end(), ascii.begin(), ascii.end(),
+                          [](wchar_t w, char c) { return w == static_cast<unsigned char>(c); });
+    };
+    return matches(name.substr(0, prefix.size()), prefix) && matches(name.substr(name.size() - suffix.size()), suffix);
+}
+
+std::wstring inFolder(const std::wstring& folder, const std::wstring& name)
+{
+    return (std::filesystem::path(folder) / name).wstring();
+}
+
+// A writer holds its temporary with no sharing for as long as it lives, so
+// one that can be opened exclusively belongs to a run that was killed; the
+// delete-on-close open removes it in the same step.
+void removeStaleTemporaries(const std::wstring& folder)
+{
+    static std::mutex mutex;
+    static std::set<std::wstring> cleaned;
+    {
+        std::lock_guard lock(mutex);
+        if (!cleaned.insert(folder).second)
+            return;
+    }
+    const std::wstring pattern = forApi(inFolder(folder, L".quendrel-*.tmp"));
+    WIN32_FIND_DATAW entry{};
+    const HANDLE find = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &entry, FindExSearchNameMatch, nullptr,
+                                           FIND_FIRST_EX_LARGE_FETCH);
+    if (find == INVALID_HANDLE_VALUE)
+        return;
+    do {
+        if (entry.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))
+            continue;
+        if (!isTemporaryName(entry.cFileName))
+            continue;
+        const std::wstring path = forApi(inFolder(folder, entry.cFileName));
+        Handle stale(::CreateFileW(path.c_str(), DELETE, 0, nullptr, OPEN_EXISTING,
+                                   FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    } while (::FindNextFileW(find, &entry));
+    ::FindClose(find);
+}
+
+std::wstring randomTemporaryName()
+{
+    static std::mutex mutex;
+    static std::mt19937_64 generator{std::random_device{}() ^ static_cast<std::uint64_t>(::GetCurrentProcessId())};
+    std::uint64_t value;
+    {
+        std::lock_guard lock(mutex);
+        value = generator();
+    }
+    wchar_t hex[17];
+    std::swprintf(hex, 17, L"%016llx", static_cast<unsigned long long>(value));
+    const std::string_view prefix(TemporaryPrefix), suffix(TemporarySuffix);
+    return std::wstring(prefix.begin(), prefix.end()) + hex + std::wstring(suffix.begin(), suffix.end());
+}
+
+void writeAll(HANDLE h, const void* data, std::size_t n)
+{
+    auto* p = static_cast<const unsigned char*>(data);
+    while (n > 0) {
+        DWORD done = 0;
+        if (!::WriteFile(h, p, static_cast<DWORD>(std::min(n, MaxTransfer)), &done, nullptr))
+            throw FileError::writeError(lastError());
+        if (done == 0)
+            throw FileError::writeError(errorOf(ERROR_DISK_FULL));
+        p += done;
+        n -= done;
+    }
+}
+
+std::wstring folderOf(const std::wstring& path)
+{
+    const auto parent = std::filesystem::path(path).parent_path();
+    return parent.empty() ? std::wstring(L".") : parent.wstring();
+}
+
+// Where a link in the last place of the path leads, so that the link stays
+// and the file it names gets the bytes.
+std::wstring finalPathOf(HANDLE h, const std::wstring& fallback)
+{
+    const DWORD n = ::GetFinalPathNameByHandleW(h, nullptr, 0, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (n == 0)
+        return fallback;
+    std::wstring path(n, L'\0');
+    const DWORD written = ::GetFinalPathNameByHandleW(h, path.data(), n, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (written == 0 || written >= n)
+        return fallback;
+    path.resize(written);
+    return path;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- InputFile
+
+struct InputFile::Impl {
+    std::string path;
+    Handle handle;
+    std::uint64_t size = 0;
+    FileIdentity identity;
+};
+
+InputFile::InputFile(const std::string& path) : m_impl(std::make_unique<Impl>())
+{
+    Impl& d = *m_impl;
+    d.path = path;
+    std::wstring wide;
+    if (!toWide(path, wide) || wide.empty())
+        throw FileError::cannotOpen(path, errorOf(ERROR_INVALID_NAME));
+    // Share mode 0: while the file is open no other opener may read, write or
+    // delete it. A folder cannot be opened this way at all.
+    d.handle = Handle(::CreateFileW(forApi(wide).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (!d.handle)
+        throw FileError::cannotOpen(path, lastError());
+    // Devices (NUL, CON, pipes) open like files but are none.
+    if (::GetFileType(d.handle.get()) != FILE_TYPE_DISK)
+        throw FileError::cannotOpen(path, errorOf(ERROR_INVALID_FUNCTION));
+    LARGE_INTEGER size{};
+    if (!::GetFileSizeEx(d.handle.get(), &size) || !identityOf(d.handle.get(), d.identity))
+        throw FileError::cannotOpen(path, lastError());
+    d.size = static_cast<std::uint64_t>(size.QuadPart);
+}
+
+InputFile::~InputFile() = default;
+
+const std::string& InputFile::path() const noexcept { return m_impl->path; }
+std::uint64_t InputFile::size() const noexcept { return m_impl->size; }
+FileIdentity InputFile::identity() const noexcept { return m_impl->identity; }
+
+void InputFile::readAt(std::uint64_t offset, void* buffer, std::size_t n) const
+{
+    auto* p = static_cast<unsigned char*>(buffer);
+    while (n > 0) {
+        // On a handle opened without FILE_FLAG_OVERLAPPED this is a plain
+        // positioned read: it waits and ignores the file pointer.
+        OVERLAPPED at{};
+        at.Offset = static_cast<DWORD>(offset);
+        at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+        DWORD done = 0;
+        if (!::ReadFile(m_impl->handle.get(), p, static_cast<DWORD>(std::min(n, MaxTransfer)), &done, &at)) {
+            const DWORD code = ::GetLastError();
+            throw FileError::readError(code == ERROR_HANDLE_EOF ? std::error_code{} : errorOf(code));
+        }
+        if (done == 0)
+            throw FileError::readError();
+        p += done;
+        offset += done;
+        n -= done;
+    }
+}
+
+// --------------------------------------------------------------- OutputFile
+
+struct OutputFile::Impl {
+    std::string path;          // as the caller named it, for messages
+    std::wstring finalPath;    // where the bytes end up (a link's target)
+    std::wstring temporaryPath;
+    Handle handle;             // the temporary, held with no sharing
+    bool targetExists = false;
+    FileIdentity target;
+
+    ~Impl()
+    {
+        if (!handle)
+            return;
+        // Marked while still held, so that no other opener sees it vanish
+        // half-way; the close then removes it.
+        FILE_DISPOSITION_INFO dispose{TRUE};
+        const bool marked = ::SetFileInformationByHandle(handle.get(), FileDispositionInfo, &dispose, sizeof dispose);
+        handle.reset();
+        if (!marked)
+            ::DeleteFileW(temporaryPath.c_str());
+    }
+};
+
+OutputFile::OutputFile(const std::string& targetPath) : m_impl(std::make_unique<Impl>())
+{
+    Impl& d = *m_impl;
+    d.path = targetPath;
+    std::wstring wide;
+    if (!toWide(targetPath, wide) || wide.empty())
+        throw FileError::cannotCreate(targetPath, errorOf(ERROR_INVALID_NAME));
+    d.finalPath = wide;
+
+    // No access asked, so an input of this operation that is held with no
+    // sharing can still be looked at (and then refused as the target).
+    DWORD attributes = FILE_ATTRIBUTE_NORMAL;
+    const Handle existing(::CreateFileW(forApi(wide).c_str(), 0,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (existing) {
+        BY_HANDLE_FILE_INFORMATION info{};
+        if (::GetFileType(existing.get()) != FILE_TYPE_DISK || !::GetFileInformationByHandle(existing.get(), &info)
+            || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+            throw FileError::cannotCreate(targetPath, errorOf(ERROR_DIRECTORY));
+        d.targetExists = identityOf(existing.get(), d.target);
+        // The replacement keeps what the old file was marked as.
+        attributes = info.dwFileAttributes
+                     & (FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM
+                        | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
+        if (attributes == 0)
+            attributes = FILE_ATTRIBUTE_NORMAL;
+        const DWORD linkAttributes = ::GetFileAttributesW(forApi(wide).c_str());
+        if (linkAttributes != INVALID_FILE_ATTRIBUTES && (linkAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+            d.finalPath = finalPathOf(existing.get(), wide);
+    }
+
+    const std::wstring folder = folderOf(d.finalPath);
+    removeStaleTemporaries(folder);
+    for (;;) {
+        d.temporaryPath = forApi(inFolder(folder, randomTemporaryName()));
+        d.handle = Handle(::CreateFileW(d.temporaryPath.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+                                        attributes, nullptr));
+        if (d.handle)
+            break;
+        if (::GetLastError() != ERROR_FILE_EXISTS)
+            throw FileError::cannotCreate(targetPath, lastError());
+    }
+}
+
+OutputFile::~OutputFile() = default;
+
+const std::string& OutputFile::path() const noexcept { return m_impl->path; }
+
+void OutputFile::refuseSameFileAs(const InputFile& input) const
+{
+    if (m_impl->targetExists && m_impl->target == input.identity())
+        throw FileError::cannotCreate(m_impl->path, errorOf(ERROR_ALREADY_EXISTS));
+}
+
+void OutputFile::write(const void* data, std::size_t n) { writeAll(m_impl->handle.get(), data, n); }
+
+void OutputFile::copyFrom(const InputFile& input, std::uint64_t offset, std::uint64_t n)
+{
+    if (n == 0)
+        return;
+    std::vector<unsigned char> buffer(static_cast<std::size_t>(std::min<std::uint64_t>(n, CopyChunk)));
+    while (n > 0) {
+        const std::size_t chunk = static_cast<std::size_t>(std::min<std::uint64_t>(n, buffer.size()));
+        input.readAt(offset, buffer.data(), chunk);
+        writeAll(m_impl->handle.get(), buffer.data(), chunk);
+        offset += chunk;
+        n -= chunk;
+    }
+}
+
+void OutputFile::commit()
+{
+    Impl& d = *m_impl;
+    if (!::FlushFileBuffers(d.handle.get()))
+        throw FileError::writeError(lastError());
+
+    // Renamed through the handle that holds it: no other opener can get
+    // between the last byte and the new name. A target that is open
+    // elsewhere cannot be replaced (access denied) and stays whole.
+    // The full path: a bare name would be taken relative to the working
+    // folder by some implementations.
+    const std::wstring name = forApi(absolutePathOf(d.finalPath));
+    const std::size_t nameBytes = name.size() * sizeof(wchar_t);
+    std::vector<unsigned char> storage(sizeof(FILE_RENAME_INFO) + nameBytes);
+    auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(storage.data());
+    rename->ReplaceIfExists = TRUE;
+    rename->RootDirectory = nullptr;
+    rename->FileNameLength = static_cast<DWORD>(nameBytes);
+    std::memcpy(rename->FileName, name.data(), nameBytes);
+    if (::SetFileInformationByHandle(d.handle.get(), FileRenameInfo, rename, static_cast<DWORD>(storage.size()))) {
+        d.handle.reset();
+        return;
+    }
+
+    // Filesystems that cannot rename an open file (some network shares) get
+    // the classic move of the closed temporary.
+    const DWORD code = ::GetLastError();
+    if (code != ERROR_INVALID_PARAMETER && code != ERROR_NOT_SUPPORTED && code != ERROR_INVALID_FUNCTION)
+        throw FileError::cannotCreate(d.path, errorOf(code));
+    d.handle.reset();
+    if (!::MoveFileExW(d.temporaryPath.c_str(), forApi(d.finalPath).c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        const std::error_code reason = lastError();
+        ::DeleteFileW(d.temporaryPath.c_str());
+        throw FileError::cannotCreate(d.path, reason);
+    }
+}
+
+} // namespace quendrel
