@@ -36,11 +36,15 @@ constexpr const char* Usage =
     "Exit status: 0 every file converted; 1 some sources were not projectors;\n"
     "2 usage error; 3 a file error stopped the run.\n";
 
+// Windows takes "/" as well as "\\", and scripts pass either; the drive's ":"
+// ends a folder too (c:intro.exe).
 #ifdef _WIN32
 constexpr std::string_view Separators = "\\/";
+constexpr std::string_view NameDelimiters = "\\/:";
 constexpr char Separator = '\\';
 #else
 constexpr std::string_view Separators = "/";
+constexpr std::string_view NameDelimiters = "/";
 constexpr char Separator = '/';
 #endif
 
@@ -144,15 +148,17 @@ private:
     std::size_t m_skipped = 0;
 };
 
+// The folder part stays as the user spelled it; only the name changes.
 std::string targetFor(const std::string& source, std::string_view extension, const std::optional<std::string>& out)
 {
-    std::string target = NativePaths::ChangeFileExt(source, extension);
+    const std::size_t nameStart = source.find_last_of(NameDelimiters) + 1; // npos + 1 == 0
+    const std::string name = NativePaths::ChangeFileExt(std::string_view(source).substr(nameStart), extension);
     if (!out)
-        return target;
+        return source.substr(0, nameStart) + name;
     std::string folder = *out;
     if (Separators.find(folder.back()) == std::string_view::npos)
         folder += Separator;
-    return folder + NativePaths::ExtractFileName(target);
+    return folder + name;
 }
 
 } // namespace

@@ -1,0 +1,175 @@
+// quendrel-cli.exe as Windows runs it: arguments in UTF-16 from the command
+// line, "\" paths, output bytes on a pipe.
+
+#include "CliApp.h"
+#include "TestFiles.h"
+#include "Utf8Path.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+using namespace quendrel;
+using namespace quendrel::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+// One word of a command line, quoted so that CommandLineToArgvW gives it
+// back unchanged (backslashes before a quote are doubled).
+std::wstring quoted(const std::wstring& word)
+{
+    std::wstring out = L"\"";
+    std::size_t backslashes = 0;
+    for (const wchar_t c : word) {
+        if (c == L'\\') {
+            ++backslashes;
+            continue;
+        }
+        out.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
+        backslashes = 0;
+        out += c;
+    }
+    out.append(2 * backslashes, L'\\');
+    return out + L"\"";
+}
+
+std::string readAll(HANDLE pipe)
+{
+    std::string text;
+    char buffer[4096];
+    DWORD got = 0;
+    while (::ReadFile(pipe, buffer, sizeof buffer, &got, nullptr) && got > 0)
+        text.append(buffer, got);
+    return text;
+}
+
+struct Finished {
+    DWORD status = ~DWORD{0};
+    std::string out, err;
+};
+
+// Runs the real program, which lies beside this test program.
+Finished runCli(const std::vector<std::string>& args)
+{
+    wchar_t self[MAX_PATH];
+    const DWORD n = ::GetModuleFileNameW(nullptr, self, MAX_PATH);
+    const fs::path exe = fs::path(std::wstring(self, n)).parent_path() / L"quendrel-cli.exe";
+    std::wstring line = quoted(exe.wstring());
+    for (const auto& arg : args)
+        line += L" " + quoted(PathFromUtf8(arg).wstring());
+
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    HANDLE outRead, outWrite, errRead, errWrite;
+    ::CreatePipe(&outRead, &outWrite, &inherit, 0);
+    ::CreatePipe(&errRead, &errWrite, &inherit, 0);
+    ::SetHandleInformation(outRead, HANDLE_FLAG_INHERIT, 0);
+    ::SetHandleInformation(errRead, HANDLE_FLAG_INHERIT, 0);
+
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = INVALID_HANDLE_VALUE;
+    startup.hStdOutput = outWrite;
+    startup.hStdError = errWrite;
+    PROCESS_INFORMATION process{};
+    Finished run;
+    const BOOL started = ::CreateProcessW(exe.c_str(), line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
+                                          nullptr, &startup, &process);
+    ::CloseHandle(outWrite);
+    ::CloseHandle(errWrite);
+    if (!started) {
+        ADD_FAILURE() << "cannot start " << exe.string() << ": " << ::GetLastError();
+    } else {
+        // The outputs are small; stderr is read after stdout has ended.
+        run.out = readAll(outRead);
+        run.err = readAll(errRead);
+        ::WaitForSingleObject(process.hProcess, INFINITE);
+        ::GetExitCodeProcess(process.hProcess, &run.status);
+        ::CloseHandle(process.hThread);
+        ::CloseHandle(process.hProcess);
+    }
+    ::CloseHandle(outRead);
+    ::CloseHandle(errRead);
+    return run;
+}
+
+const Bytes Player = patternBytes(2000, 1);
+
+Bytes projectorOf(const std::string& movie)
+{
+    return concat({Player, bytesOf(movie), trailer(static_cast<std::uint32_t>(movie.size()))});
+}
+
+TEST(WindowsCli, ExtractsOnADriveThroughTheRealProgram)
+{
+    const std::string films = "C:\\films";
+    if (fs::exists(PathFromUtf8(films)))
+        GTEST_SKIP() << films << " exists already; it is not ours to fill";
+    fs::create_directory(PathFromUtf8(films));
+    writeFile(films + "\\intro.EXE", projectorOf("intro movie"));
+
+    const Finished run = runCli({"extract", "C:\\films\\intro.EXE"});
+    EXPECT_EQ(run.status, 0u) << run.err;
+    EXPECT_EQ(run.out, "C:\\films\\intro.EXE -> C:\\films\\intro.swf\n");
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(readFile("C:\\films\\intro.swf"), bytesOf("intro movie"));
+
+    std::error_code ec;
+    fs::remove_all(PathFromUtf8(films), ec);
+}
+
+TEST(WindowsCli, ChineseNamesPassThroughTheRealProgram)
+{
+    TempDir dir;
+    fs::create_directory(PathFromUtf8(dir.file("输出")));
+    writeFile(dir.file("播放器.exe"), Player);
+    writeFile(dir.file("片头.swf"), bytesOf("movie"));
+
+    Finished run = runCli({"pack", "--player", dir.file("播放器.exe"), dir.file("片头.swf")});
+    EXPECT_EQ(run.status, 0u) << run.err;
+    EXPECT_EQ(run.out, dir.file("片头.swf") + " -> " + dir.file("片头.exe") + "\n");
+    EXPECT_EQ(readFile(dir.file("片头.exe")), projectorOf("movie"));
+
+    // A folder given with its trailing "\" (which the quoting must keep).
+    run = runCli({"extract", "--out", dir.file("输出") + "\\", dir.file("片头.exe")});
+    EXPECT_EQ(run.status, 0u) << run.err;
+    EXPECT_EQ(run.out, dir.file("片头.exe") + " -> " + dir.file("输出\\片头.swf") + "\n");
+    EXPECT_EQ(readFile(dir.file("输出\\片头.swf")), bytesOf("movie"));
+
+    run = runCli({"extract", dir.file("无.exe")});
+    EXPECT_EQ(run.status, 3u);
+    EXPECT_EQ(run.err, "Cannot open file " + dir.file("无.exe") + "\n");
+}
+
+TEST(WindowsCli, OutputFolderIsJoinedWithBackslashWhateverTheSourceSpelling)
+{
+    TempDir dir;
+    fs::create_directory(PathFromUtf8(dir.file("out")));
+    writeFile(dir.file("a.exe"), projectorOf("movie a"));
+    std::string forward = dir.file("a.exe");
+    for (auto& c : forward)
+        if (c == '\\')
+            c = '/';
+
+    std::ostringstream out, err;
+    EXPECT_EQ(cli::run({"extract", "--out", dir.file("out"), forward}, out, err), 0) << err.str();
+    EXPECT_EQ(out.str(), forward + " -> " + dir.file("out\\a.swf") + "\n");
+    EXPECT_EQ(readFile(dir.file("out\\a.swf")), bytesOf("movie a"));
+
+    // Without --out the target keeps the source's own spelling.
+    out.str("");
+    EXPECT_EQ(cli::run({"extract", forward}, out, err), 0) << err.str();
+    EXPECT_EQ(out.str(), forward + " -> " + forward.substr(0, forward.size() - 4) + ".swf\n");
+}
+
+} // namespace
