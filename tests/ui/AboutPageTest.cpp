@@ -107,7 +107,7 @@ TEST(AboutPage, WebPageFromTheDayAfterTheCutOver)
             EXPECT_TRUE(form.WebBrowser1->url().isEmpty());
             continue;
         }
-        ASSERT_TRUE(loaded.wait(LoadTimeoutMs) || !loaded.isEmpty());
+        ASSERT_TRUE(waitUntil([&] { return !loaded.isEmpty(); }, LoadTimeoutMs));
         EXPECT_EQ(form.WebBrowser1->url(), page);
         EXPECT_EQ(form.WebBrowser1->title(), QStringLiteral("Pelmora"));
         EXPECT_EQ(form.WebBrowser1->geometry(), form.Panel3->rect()); // fills the cover
@@ -164,7 +164,7 @@ TEST(AboutPage, BrowserLoadsThePageOverHttpAndShowsNoBoxForAnUnreachableOne)
         TForm1 form{seams};
         QSignalSpy loaded(form.WebBrowser1, &QWebEngineView::loadFinished);
         form.show();
-        ASSERT_TRUE(loaded.wait(LoadTimeoutMs));
+        ASSERT_TRUE(waitUntil([&] { return !loaded.isEmpty(); }, LoadTimeoutMs));
         EXPECT_TRUE(loaded.first().first().toBool());
         EXPECT_EQ(form.WebBrowser1->title(), QStringLiteral("Pelmora"));
         EXPECT_TRUE(server.request.startsWith("GET /pelmora.asp?input=brimvane HTTP/1.1\r\n")) << server.request.left(80).toStdString();

@@ -4,8 +4,8 @@
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QPointer>
-#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -101,6 +101,23 @@ WindowSeams quietSeams(Desk* desk, std::vector<QUrl>* opened)
     return seams;
 }
 
-bool waitUntil(const std::function<bool()>& done, int timeoutMs) { return QTest::qWaitFor(done, timeoutMs); }
+bool waitUntil(const std::function<bool()>& done, int timeoutMs)
+{
+    // A running event loop, not QTest::qWaitFor's sleeps between rounds of
+    // events: the web engine's tasks come as a stream of posted events.
+    QEventLoop loop;
+    QTimer poll;
+    QElapsedTimer clock;
+    clock.start();
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done() || clock.elapsed() > timeoutMs)
+            loop.quit();
+    });
+    if (!done()) {
+        poll.start(5);
+        loop.exec();
+    }
+    return done();
+}
 
 } // namespace quendrel::test
