@@ -1,6 +1,7 @@
 #include "FileStream.h"
 
 #include "FileError.h"
+#include "TemporaryName.h"
 #include "Utf8Path.h"
 
 #include <algorithm>
@@ -9,7 +10,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
-#include <random>
 #include <set>
 #include <vector>
 
@@ -55,13 +55,6 @@ std::string folderOf(const std::string& path)
     return parent.empty() ? std::string(".") : Utf8FromPath(parent);
 }
 
-bool isTemporaryName(const char* name)
-{
-    const std::string_view n(name);
-    const std::string_view prefix(TemporaryPrefix), suffix(TemporarySuffix);
-    return n.size() > prefix.size() + suffix.size() && n.starts_with(prefix) && n.ends_with(suffix);
-}
-
 // A temporary is held under an exclusive lock for as long as its writer
 // lives, so one that can be locked belongs to a run that was killed.
 void removeStaleTemporaries(const std::string& folder)
@@ -83,7 +76,7 @@ void removeStaleTemporaries(const std::string& folder)
     }
     std::vector<std::string> stale;
     while (const dirent* entry = ::readdir(dir)) {
-        if (!isTemporaryName(entry->d_name))
+        if (!IsTemporaryName(entry->d_name))
             continue;
         const int fd = ::openat(dirFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0)
@@ -96,20 +89,6 @@ void removeStaleTemporaries(const std::string& folder)
         ::close(fd);
     }
     ::closedir(dir);
-}
-
-std::string randomTemporaryName()
-{
-    static std::mutex mutex;
-    static std::mt19937_64 generator{std::random_device{}() ^ static_cast<std::uint64_t>(::getpid())};
-    std::uint64_t value;
-    {
-        std::lock_guard lock(mutex);
-        value = generator();
-    }
-    char hex[17];
-    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(value));
-    return std::string(TemporaryPrefix) + hex + TemporarySuffix;
 }
 
 void writeAll(int fd, const void* data, std::size_t n)
@@ -252,7 +231,7 @@ OutputFile::OutputFile(const std::string& targetPath) : m_impl(std::make_unique<
     d.anonymous = d.fd >= 0;
 #endif
     while (d.fd < 0) {
-        const std::string name = randomTemporaryName();
+        const std::string name = NewTemporaryName();
         d.fd = ::openat(d.dirFd, name.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, mode);
         if (d.fd >= 0)
             d.temporaryName = name;
@@ -322,7 +301,7 @@ void OutputFile::commit()
         char fdPath[64];
         std::snprintf(fdPath, sizeof fdPath, "/proc/self/fd/%d", d.fd);
         for (;;) {
-            const std::string name = randomTemporaryName();
+            const std::string name = NewTemporaryName();
             if (::linkat(AT_FDCWD, fdPath, d.dirFd, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
                 d.temporaryName = name;
                 break;

@@ -1,13 +1,13 @@
 #include "FileStream.h"
 
 #include "FileError.h"
+#include "TemporaryName.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
-#include <random>
 #include <set>
 #include <string_view>
 #include <utility>
@@ -175,17 +175,8 @@ void removeStaleTemporaries(const std::wstring& folder)
 
 std::wstring randomTemporaryName()
 {
-    static std::mutex mutex;
-    static std::mt19937_64 generator{std::random_device{}() ^ static_cast<std::uint64_t>(::GetCurrentProcessId())};
-    std::uint64_t value;
-    {
-        std::lock_guard lock(mutex);
-        value = generator();
-    }
-    wchar_t hex[17];
-    std::swprintf(hex, 17, L"%016llx", static_cast<unsigned long long>(value));
-    const std::string_view prefix(TemporaryPrefix), suffix(TemporarySuffix);
-    return std::wstring(prefix.begin(), prefix.end()) + hex + std::wstring(suffix.begin(), suffix.end());
+    const std::string name = NewTemporaryName(); // ASCII
+    return std::wstring(name.begin(), name.end());
 }
 
 void writeAll(HANDLE h, const void* data, std::size_t n)

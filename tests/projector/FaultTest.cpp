@@ -6,6 +6,7 @@
 #include "BatchRuns.h"
 #include "FakeDesk.h"
 #include "FileError.h"
+#include "FileSizeLimit.h"
 #include "FileStream.h"
 #include "Projector.h"
 #include "TestFiles.h"
@@ -26,7 +27,6 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -77,22 +77,6 @@ std::string errorOf(const std::function<void()>& f)
     }
     return "(no error)";
 }
-
-// RLIMIT_FSIZE stands in for a full disk: a write that would pass it fails.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &m_saved);
-        rlimit limit = m_saved;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &m_saved); }
-
-private:
-    rlimit m_saved{};
-};
 
 // A folder on another filesystem than the test's folder, where the kernel
 // cannot copy across and copies take the read/write loop instead; empty when

@@ -1,4 +1,5 @@
 #include "FileError.h"
+#include "FileSizeLimit.h"
 #include "Projector.h"
 #include "TestFiles.h"
 
@@ -9,9 +10,6 @@
 
 #include <functional>
 
-#ifndef _WIN32
-#include <sys/resource.h>
-#endif
 
 using namespace quendrel;
 using namespace quendrel::test;
@@ -217,22 +215,6 @@ TEST_F(ProjectorTest, WritingToALinkWritesTheFileItNames)
 }
 
 #ifndef _WIN32
-// RLIMIT_FSIZE stands in for a full disk: writes past it fail with EFBIG.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &m_saved);
-        rlimit limit = m_saved;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &m_saved); }
-
-private:
-    rlimit m_saved{};
-};
-
 TEST_F(ProjectorTest, FullDiskIsAWriteErrorAndLeavesTheOldTarget)
 {
     const Bytes movie = patternBytes(400000, 2);
