@@ -18,13 +18,17 @@ work=$(mktemp -d "$base/quendrel-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 
-head -c $((10 << 20)) /dev/urandom >player.exe
-head -c $((movie_mib << 20)) /dev/urandom >movie.swf
+# Every source is written the same way (by cat, in large writes): on tmpfs
+# the way a file was written shows in how fast it is read back.
+head -c $((10 << 20)) /dev/urandom >random.bin && cat random.bin >player.exe
+head -c $((movie_mib << 20)) /dev/urandom >random.bin && cat random.bin >movie.swf
+rm random.bin
 "$cli" pack --player player.exe movie.swf >/dev/null
 cat player.exe movie.swf >same-bytes.bin # what pack writes, for cp
+mkdir out
 
 pack="$cli pack --player player.exe movie.swf"
-extract="$cli extract movie.exe"
+extract="$cli extract --out out movie.exe"
 cp_cmd="cp same-bytes.bin copy.bin"
 cat_cmd="sh -c 'cat player.exe movie.swf >copy.bin'"
 
@@ -32,6 +36,7 @@ median() { sort -n | awk '{a[NR]=$1} END {print (NR%2 ? a[(NR+1)/2] : (a[NR/2]+a
 
 names=(pack extract cp cat)
 cmds=("$pack" "$extract" "$cp_cmd" "$cat_cmd")
+targets=(movie.exe out/movie.swf copy.bin copy.bin)
 
 # The machine is shared and its speed drifts: the commands take turns, one
 # run each per round, so that every round compares them under one load, and
@@ -39,6 +44,9 @@ cmds=("$pack" "$extract" "$cp_cmd" "$cat_cmd")
 for i in "${!cmds[@]}"; do sh -c "${cmds[$i]}" >/dev/null; done # warm-up
 for round in $(seq "$runs"); do
   for i in "${!cmds[@]}"; do
+    # Every command writes a new file: replacing a 1 GiB file costs freeing
+    # the old one, in a pattern that differs between the tools.
+    rm -f "${targets[$i]}"
     start=$EPOCHREALTIME
     sh -c "exec ${cmds[$i]}" >/dev/null
     end=$EPOCHREALTIME
