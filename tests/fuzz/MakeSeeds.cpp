@@ -2,6 +2,7 @@
 // projectors packed by PackProjector, files too short for a trailer, and
 // trailers whose lengths sit at and past the limits.
 
+#include "Bytes.h"
 #include "Projector.h"
 #include "Utf8Path.h"
 
@@ -17,26 +18,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using Bytes = std::vector<unsigned char>;
-
-Bytes pattern(std::size_t n, std::uint32_t seed)
-{
-    Bytes bytes(n);
-    std::uint32_t x = seed * 2654435761u + 1;
-    for (auto& b : bytes) {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        b = static_cast<unsigned char>(x);
-    }
-    return bytes;
-}
-
-Bytes trailer(std::uint32_t length, std::uint32_t magic = quendrel::ProjectorMagic)
-{
-    const auto bytes = quendrel::ProjectorTrailer{magic, length}.encode();
-    return Bytes(bytes.begin(), bytes.end());
-}
+using quendrel::test::Bytes;
+using quendrel::test::patternBytes;
+using quendrel::test::trailer;
 
 Bytes operator+(Bytes a, const Bytes& b)
 {
@@ -95,13 +79,13 @@ int main(int argc, char** argv)
         for (const std::size_t playerSize : {0, 64, 1024})
             for (const std::size_t movieSize : {0, 1, 100, 1500})
                 seed("packed-" + std::to_string(playerSize) + "-" + std::to_string(movieSize),
-                     pack(pattern(playerSize, 1), pattern(movieSize, 2)));
-        seed("packed-twice", pack(pattern(64, 3), pack(pattern(200, 4), pattern(300, 5))));
+                     pack(patternBytes(playerSize, 1), patternBytes(movieSize, 2)));
+        seed("packed-twice", pack(patternBytes(64, 3), pack(patternBytes(200, 4), patternBytes(300, 5))));
         fs::remove_all(scratch);
 
         // Lengths at and past the bytes before the trailer, and at the limits
         // of a 32-bit field read signed or unsigned.
-        const Bytes body = pattern(16, 6);
+        const Bytes body = patternBytes(16, 6);
         const std::vector<std::pair<const char*, std::uint32_t>> lengths = {
             {"none", 0},
             {"one-short", 15},

@@ -50,37 +50,6 @@ std::vector<std::string> TempDir::entries() const
 
 Bytes bytesOf(const std::string& text) { return Bytes(text.begin(), text.end()); }
 
-Bytes patternBytes(std::size_t n, std::uint32_t seed)
-{
-    Bytes bytes(n);
-    std::uint32_t x = seed * 2654435761u + 1;
-    for (auto& b : bytes) {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        b = static_cast<unsigned char>(x);
-    }
-    return bytes;
-}
-
-Bytes trailer(std::uint32_t movieLength, std::uint32_t magic)
-{
-    Bytes bytes(8);
-    for (int i = 0; i < 4; ++i) {
-        bytes[i] = static_cast<unsigned char>(magic >> (8 * i));
-        bytes[4 + i] = static_cast<unsigned char>(movieLength >> (8 * i));
-    }
-    return bytes;
-}
-
-Bytes concat(std::initializer_list<Bytes> parts)
-{
-    Bytes all;
-    for (const auto& part : parts)
-        all.insert(all.end(), part.begin(), part.end());
-    return all;
-}
-
 void writeFile(const std::string& path, const Bytes& bytes)
 {
     std::ofstream out(PathFromUtf8(path), std::ios::binary | std::ios::trunc);

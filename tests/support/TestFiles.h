@@ -1,12 +1,11 @@
 #pragma once
 
-#include <cstdint>
+#include "Bytes.h"
+
 #include <string>
 #include <vector>
 
 namespace quendrel::test {
-
-using Bytes = std::vector<unsigned char>;
 
 // A fresh folder for one test, removed with everything in it at the end.
 class TempDir {
@@ -27,10 +26,6 @@ private:
 };
 
 Bytes bytesOf(const std::string& text);
-// Deterministic, non-repeating-looking bytes, so that a shifted copy shows.
-Bytes patternBytes(std::size_t n, std::uint32_t seed);
-Bytes trailer(std::uint32_t movieLength, std::uint32_t magic = 0xFA123456u);
-Bytes concat(std::initializer_list<Bytes> parts);
 
 void writeFile(const std::string& path, const Bytes& bytes);
 Bytes readFile(const std::string& path);
