@@ -10,13 +10,7 @@
 #include <filesystem>
 #include <sstream>
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
+#include "WinApi.h"
 
 using namespace quendrel;
 using namespace quendrel::test;

@@ -13,13 +13,7 @@
 #include <filesystem>
 #include <functional>
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
+#include "WinApi.h"
 
 using namespace quendrel;
 using namespace quendrel::test;
