@@ -4,6 +4,8 @@
 
 #ifdef _WIN32
 
+#include "Utf16.h"
+
 #include <cstring>
 #include <streambuf>
 #include <string>
@@ -15,17 +17,6 @@
 
 namespace {
 
-std::string utf8FromWide(const wchar_t* text)
-{
-    const int length = static_cast<int>(std::wcslen(text));
-    if (length == 0)
-        return {};
-    const int n = ::WideCharToMultiByte(CP_UTF8, 0, text, length, nullptr, 0, nullptr, nullptr);
-    std::string utf8(static_cast<std::size_t>(n), '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, text, length, utf8.data(), n, nullptr, nullptr);
-    return utf8;
-}
-
 // The arguments as the shell gave them, in UTF-16, so that a file name in any
 // script (Chinese in a Western code page, say) arrives whole.
 std::vector<std::string> commandLineArguments()
@@ -34,7 +25,7 @@ std::vector<std::string> commandLineArguments()
     wchar_t** words = ::CommandLineToArgvW(::GetCommandLineW(), &count);
     std::vector<std::string> args;
     for (int i = 1; words && i < count; ++i)
-        args.push_back(utf8FromWide(words[i]));
+        args.push_back(quendrel::Utf8FromUtf16(words[i]));
     ::LocalFree(words);
     return args;
 }
@@ -100,10 +91,8 @@ private:
                 m_pending.clear();
             return;
         }
-        if (m_console) {
-            const int wideLength = ::MultiByteToWideChar(CP_UTF8, 0, m_pending.data(), static_cast<int>(n), nullptr, 0);
-            std::wstring wide(static_cast<std::size_t>(wideLength), L'\0');
-            ::MultiByteToWideChar(CP_UTF8, 0, m_pending.data(), static_cast<int>(n), wide.data(), wideLength);
+        std::wstring wide;
+        if (m_console && quendrel::Utf16FromUtf8(std::string_view(m_pending).substr(0, n), wide)) {
             for (std::size_t at = 0; at < wide.size();) {
                 DWORD done = 0;
                 if (!::WriteConsoleW(m_handle, wide.data() + at, static_cast<DWORD>(wide.size() - at), &done, nullptr)

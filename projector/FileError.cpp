@@ -1,5 +1,7 @@
 #include "FileError.h"
 
+#include "ProjectorTexts.h"
+
 namespace quendrel {
 
 FileError::FileError(Kind kind, std::string text, std::error_code reason)
@@ -9,29 +11,29 @@ FileError::FileError(Kind kind, std::string text, std::error_code reason)
 
 FileError FileError::cannotOpen(const std::string& path, std::error_code reason)
 {
-    return {Kind::CannotOpen, "Cannot open file " + path, reason};
+    return {Kind::CannotOpen, texts::CannotOpenFile + path, reason};
 }
 
 FileError FileError::cannotCreate(const std::string& path, std::error_code reason)
 {
-    return {Kind::CannotCreate, "Cannot create file " + path, reason};
+    return {Kind::CannotCreate, texts::CannotCreateFile + path, reason};
 }
 
 FileError FileError::readError(std::error_code reason)
 {
-    return {Kind::ReadError, "Stream read error", reason};
+    return {Kind::ReadError, texts::StreamReadError, reason};
 }
 
 FileError FileError::writeError(std::error_code reason)
 {
-    return {Kind::WriteError, "Stream write error", reason};
+    return {Kind::WriteError, texts::StreamWriteError, reason};
 }
 
 FileError FileError::movieTooLarge(const std::string& path)
 {
     // The trailer records the movie's length in 32 bits; a larger movie would
     // give a projector that no player and no extractor can read back.
-    return {Kind::MovieTooLarge, "Movie too large for a projector (4 GiB or more): " + path};
+    return {Kind::MovieTooLarge, texts::MovieTooLarge + path};
 }
 
 } // namespace quendrel

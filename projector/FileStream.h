@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -16,9 +17,11 @@ struct FileIdentity {
     friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
 };
 
-// A file opened for reading, held exclusively while it is open: on Windows no
-// other opener may read or write it; elsewhere other Quendrel runs are kept
-// out by an advisory lock. Only regular files are accepted. Every failure is
+// A file opened for reading. On Windows it is held exclusively while it is
+// open: no other opener may read, write or delete it. Elsewhere readers do not
+// exclude each other, so that runs started side by side may share a player;
+// no run ever writes a file in place, and a target that is an input is
+// refused by its identity. Only regular files are accepted. Every failure is
 // a FileError.
 class InputFile {
 public:
@@ -41,12 +44,21 @@ private:
     std::unique_ptr<Impl> m_impl;
 };
 
+// How an output's temporary comes about. The defaults are the real thing:
+// an anonymous file where the system can give one a name later, a named one
+// elsewhere. Tests take the named form on any system, and step into the
+// moment after a named temporary is created and before its writer holds it.
+struct TemporaryOptions {
+    bool anonymousWherePossible = true;
+    std::function<void()> afterNamedCreate;
+};
+
 // A file being written. The bytes go to a temporary in the target's folder,
 // which replaces the target only on commit(); without a commit (any failure)
 // the temporary is dropped and an existing target stays as it was.
 class OutputFile {
 public:
-    explicit OutputFile(const std::string& targetPath);
+    explicit OutputFile(const std::string& targetPath, TemporaryOptions options = {});
     ~OutputFile();
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
@@ -76,5 +88,9 @@ private:
 // leave one behind, and the next output into that folder removes it.
 inline constexpr const char* TemporaryPrefix = ".quendrel-";
 inline constexpr const char* TemporarySuffix = ".tmp";
+
+// Removes the temporaries in folder that no live writer holds. The first
+// output into a folder does this once per process.
+void RemoveStaleTemporaries(const std::string& folder);
 
 } // namespace quendrel

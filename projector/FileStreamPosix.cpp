@@ -1,6 +1,7 @@
 #include "FileStream.h"
 
 #include "FileError.h"
+#include "FileStreamShared.h"
 #include "TemporaryName.h"
 #include "Utf8Path.h"
 
@@ -10,8 +11,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
-#include <set>
-#include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -23,9 +22,8 @@ namespace quendrel {
 
 namespace {
 
-// Bounded so that memory never grows with the file; large enough that the
-// fallback copy runs at the speed of the disk.
-constexpr std::size_t CopyChunk = 1 << 20;
+// A named temporary that vanishes each time it is made is given up on.
+constexpr int NamedTemporaryAttempts = 100;
 
 std::error_code lastError() { return {errno, std::generic_category()}; }
 
@@ -49,46 +47,67 @@ void closeKeepingErrno(int fd)
     errno = saved;
 }
 
-std::string folderOf(const std::string& path)
+bool sameFile(int fd, int dirFd, const char* name)
 {
-    const auto parent = PathFromUtf8(path).parent_path();
-    return parent.empty() ? std::string(".") : Utf8FromPath(parent);
+    struct stat byFd{}, byName{};
+    return ::fstat(fd, &byFd) == 0 && ::fstatat(dirFd, name, &byName, AT_SYMLINK_NOFOLLOW) == 0
+           && identityOf(byFd) == identityOf(byName);
 }
 
-// A temporary is held under an exclusive lock for as long as its writer
-// lives, so one that can be locked belongs to a run that was killed.
-void removeStaleTemporaries(const std::string& folder)
+// A writer holds its temporary under an exclusive lock from the moment it is
+// sure of it, so one that can be locked belongs to a run that was killed, or
+// to a writer that has not yet taken its lock: that writer sees the name gone
+// once it holds the lock, and makes another.
+void removeStaleTemporariesIn(int dirFd)
 {
-    static std::mutex mutex;
-    static std::set<std::string> cleaned;
-    {
-        std::lock_guard lock(mutex);
-        if (!cleaned.insert(folder).second)
-            return;
-    }
-    const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd < 0)
+    const int listFd = ::dup(dirFd);
+    if (listFd < 0)
         return;
-    DIR* dir = ::fdopendir(dirFd);
+    DIR* dir = ::fdopendir(listFd);
     if (!dir) {
-        ::close(dirFd);
+        ::close(listFd);
         return;
     }
-    std::vector<std::string> stale;
     while (const dirent* entry = ::readdir(dir)) {
         if (!IsTemporaryName(entry->d_name))
             continue;
         const int fd = ::openat(dirFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0)
             continue;
-        struct stat byFd{}, byName{};
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &byFd) == 0 && S_ISREG(byFd.st_mode)
-            && ::fstatat(dirFd, entry->d_name, &byName, AT_SYMLINK_NOFOLLOW) == 0
-            && identityOf(byFd) == identityOf(byName))
+        struct stat st{};
+        // Unlinked while the lock is held, so that no writer can take the
+        // lock on a file that is about to lose its name.
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)
+            && sameFile(fd, dirFd, entry->d_name))
             ::unlinkat(dirFd, entry->d_name, 0);
         ::close(fd);
     }
     ::closedir(dir);
+}
+
+#ifdef O_TMPFILE
+// An anonymous file gets its name through /proc/self/fd at commit. Where
+// that link does not lead back to the file (no /proc in a chroot or a small
+// container, or one of another process namespace) it could never be named.
+bool canNameLater(int fd)
+{
+    char fdPath[64];
+    std::snprintf(fdPath, sizeof fdPath, "/proc/self/fd/%d", fd);
+    struct stat byLink{}, byFd{};
+    return ::stat(fdPath, &byLink) == 0 && ::fstat(fd, &byFd) == 0 && identityOf(byLink) == identityOf(byFd);
+}
+#endif
+
+// Takes the writer's lock on the temporary it has just made under name and
+// tells whether the name still leads to it: a clean-up in another run may
+// have taken the unlocked file for a stale one and removed it meanwhile.
+bool holdNamed(int fd, int dirFd, const std::string& name)
+{
+    while (::flock(fd, LOCK_EX) != 0) {
+        if (errno != EINTR)
+            break; // no locks on this filesystem: no clean-up can lock it either
+    }
+    return sameFile(fd, dirFd, name.c_str());
 }
 
 void writeAll(int fd, const void* data, std::size_t n)
@@ -135,12 +154,6 @@ InputFile::InputFile(const std::string& path) : m_impl(std::make_unique<Impl>())
                                                                    ? std::errc::is_a_directory
                                                                    : std::errc::invalid_argument));
     }
-    // Where the filesystem offers no lock (some network mounts) the file is
-    // read all the same; only a lock held by another opener refuses it.
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
-        closeKeepingErrno(fd);
-        throw FileError::cannotOpen(path, lastError());
-    }
     m_impl->fd = fd;
 }
 
@@ -177,7 +190,6 @@ void InputFile::readAt(std::uint64_t offset, void* buffer, std::size_t n) const
 struct OutputFile::Impl {
     std::string path;           // as the caller named it, for messages
     std::string finalPath;      // where the bytes end up (a symlink's target)
-    std::string folder;
     int fd = -1;
     int dirFd = -1;
     bool anonymous = false;     // O_TMPFILE: the kernel drops it if we die
@@ -199,7 +211,7 @@ struct OutputFile::Impl {
     }
 };
 
-OutputFile::OutputFile(const std::string& targetPath) : m_impl(std::make_unique<Impl>())
+OutputFile::OutputFile(const std::string& targetPath, TemporaryOptions options) : m_impl(std::make_unique<Impl>())
 {
     ignoreFileSizeSignal();
     Impl& d = *m_impl;
@@ -219,26 +231,45 @@ OutputFile::OutputFile(const std::string& targetPath) : m_impl(std::make_unique<
         d.targetExists = true;
     }
 
-    d.folder = folderOf(d.finalPath);
-    d.dirFd = ::open(d.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const std::filesystem::path folder = detail::FolderOf(PathFromUtf8(d.finalPath));
+    d.dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (d.dirFd < 0)
         throw FileError::cannotCreate(targetPath, lastError());
-    removeStaleTemporaries(d.folder);
+    if (detail::FirstVisitTo(folder))
+        removeStaleTemporariesIn(d.dirFd);
 
     const mode_t mode = d.targetExists ? (d.target.st_mode & 07777) : 0666;
 #ifdef O_TMPFILE
-    d.fd = ::openat(d.dirFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
-    d.anonymous = d.fd >= 0;
-#endif
-    while (d.fd < 0) {
-        const std::string name = NewTemporaryName();
-        d.fd = ::openat(d.dirFd, name.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, mode);
-        if (d.fd >= 0)
-            d.temporaryName = name;
-        else if (errno != EEXIST)
-            throw FileError::cannotCreate(targetPath, lastError());
+    if (options.anonymousWherePossible) {
+        d.fd = ::openat(d.dirFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+        if (d.fd >= 0 && !canNameLater(d.fd)) {
+            ::close(d.fd);
+            d.fd = -1;
+        }
+        d.anonymous = d.fd >= 0;
+        if (d.anonymous)
+            ::flock(d.fd, LOCK_EX | LOCK_NB); // held before it can have a name
     }
-    ::flock(d.fd, LOCK_EX | LOCK_NB);
+#endif
+    for (int attempt = 0; d.fd < 0; ++attempt) {
+        if (attempt == NamedTemporaryAttempts)
+            throw FileError::cannotCreate(targetPath, std::make_error_code(std::errc::device_or_resource_busy));
+        const std::string name = NewTemporaryName();
+        const int fd = ::openat(d.dirFd, name.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, mode);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            throw FileError::cannotCreate(targetPath, lastError());
+        }
+        if (options.afterNamedCreate)
+            options.afterNamedCreate();
+        if (!holdNamed(fd, d.dirFd, name)) {
+            ::close(fd); // removed by a clean-up before it was held
+            continue;
+        }
+        d.fd = fd;
+        d.temporaryName = name;
+    }
     if (d.targetExists)
         ::fchmod(d.fd, mode); // the umask applied at creation; keep the old target's mode
 }
@@ -278,16 +309,9 @@ void OutputFile::copyFrom(const InputFile& input, std::uint64_t offset, std::uin
         n -= static_cast<std::uint64_t>(done);
     }
 #endif
-    if (n == 0)
-        return;
-    std::vector<unsigned char> buffer(static_cast<std::size_t>(std::min<std::uint64_t>(n, CopyChunk)));
-    while (n > 0) {
-        const std::size_t chunk = static_cast<std::size_t>(std::min<std::uint64_t>(n, buffer.size()));
-        input.readAt(offset, buffer.data(), chunk);
-        writeAll(out, buffer.data(), chunk);
-        offset += chunk;
-        n -= chunk;
-    }
+    detail::CopyInChunks(input, offset, n, [out](const unsigned char* data, std::size_t size) {
+        writeAll(out, data, size);
+    });
 }
 
 void OutputFile::commit()
@@ -316,6 +340,19 @@ void OutputFile::commit()
     ::fsync(d.dirFd); // the rename itself; some filesystems refuse, which costs nothing
     ::close(d.fd);
     d.fd = -1;
+}
+
+} // namespace quendrel
+
+namespace quendrel {
+
+void RemoveStaleTemporaries(const std::string& folder)
+{
+    const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0)
+        return;
+    removeStaleTemporariesIn(dirFd);
+    ::close(dirFd);
 }
 
 } // namespace quendrel

@@ -1,14 +1,14 @@
 #include "FileStream.h"
 
 #include "FileError.h"
+#include "FileStreamShared.h"
 #include "TemporaryName.h"
+#include "Utf16.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <mutex>
-#include <set>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -18,10 +18,6 @@
 namespace quendrel {
 
 namespace {
-
-// Bounded so that memory never grows with the file; large enough that the
-// copy runs at the speed of the disk.
-constexpr std::size_t CopyChunk = 1 << 20;
 
 // ReadFile and WriteFile take 32-bit counts.
 constexpr std::size_t MaxTransfer = 1u << 30;
@@ -58,21 +54,11 @@ private:
     HANDLE m_h = INVALID_HANDLE_VALUE;
 };
 
-// UTF-8 text to the UTF-16 that the wide API takes, whatever the system's
-// code page. Text that is no UTF-8 names no file.
+// A path's UTF-16 form for the wide API. Text that is no UTF-8, or that holds
+// a NUL (which would silently cut the name short), names no file.
 bool toWide(const std::string& text, std::wstring& wide)
 {
-    wide.clear();
-    if (text.empty())
-        return true;
-    const int n = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()),
-                                        nullptr, 0);
-    if (n <= 0)
-        return false;
-    wide.resize(static_cast<std::size_t>(n));
-    ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()), wide.data(), n);
-    // An embedded NUL would silently cut the name short.
-    return wide.find(L'\0') == std::wstring::npos;
+    return Utf16FromUtf8(text, wide) && !wide.empty() && wide.find(L'\0') == std::wstring::npos;
 }
 
 std::wstring absolutePathOf(const std::wstring& path)
@@ -120,18 +106,6 @@ bool identityOf(HANDLE h, FileIdentity& id)
     return true;
 }
 
-bool isTemporaryName(std::wstring_view name)
-{
-    const std::string_view prefix(TemporaryPrefix), suffix(TemporarySuffix);
-    if (name.size() <= prefix.size() + suffix.size())
-        return false;
-    const auto matches = [](std::wstring_view part, std::string_view ascii) {
-        return std::equal(part.begin(), part.end(), ascii.begin(), ascii.end(),
-                          [](wchar_t w, char c) { return w == static_cast<unsigned char>(c); });
-    };
-    return matches(name.substr(0, prefix.size()), prefix) && matches(name.substr(name.size() - suffix.size()), suffix);
-}
-
 std::wstring inFolder(const std::wstring& folder, const std::wstring& name)
 {
     return (std::filesystem::path(folder) / name).wstring();
@@ -140,15 +114,8 @@ std::wstring inFolder(const std::wstring& folder, const std::wstring& name)
 // A writer holds its temporary with no sharing for as long as it lives, so
 // one that can be opened exclusively belongs to a run that was killed; the
 // delete-on-close open removes it in the same step.
-void removeStaleTemporaries(const std::wstring& folder)
+void removeStaleTemporariesIn(const std::wstring& folder)
 {
-    static std::mutex mutex;
-    static std::set<std::wstring> cleaned;
-    {
-        std::lock_guard lock(mutex);
-        if (!cleaned.insert(folder).second)
-            return;
-    }
     const std::wstring pattern = forApi(inFolder(folder, L".quendrel-*.tmp"));
     WIN32_FIND_DATAW entry{};
     const HANDLE find = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &entry, FindExSearchNameMatch, nullptr,
@@ -158,7 +125,7 @@ void removeStaleTemporaries(const std::wstring& folder)
     do {
         if (entry.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))
             continue;
-        if (!isTemporaryName(entry.cFileName))
+        if (!IsTemporaryName(Utf8FromUtf16(entry.cFileName)))
             continue;
         const std::wstring path = forApi(inFolder(folder, entry.cFileName));
         Handle stale(::CreateFileW(path.c_str(), DELETE, 0, nullptr, OPEN_EXISTING,
@@ -185,12 +152,6 @@ void writeAll(HANDLE h, const void* data, std::size_t n)
         p += done;
         n -= done;
     }
-}
-
-std::wstring folderOf(const std::wstring& path)
-{
-    const auto parent = std::filesystem::path(path).parent_path();
-    return parent.empty() ? std::wstring(L".") : parent.wstring();
 }
 
 // Where a link in the last place of the path leads, so that the link stays
@@ -224,7 +185,7 @@ InputFile::InputFile(const std::string& path) : m_impl(std::make_unique<Impl>())
     Impl& d = *m_impl;
     d.path = path;
     std::wstring wide;
-    if (!toWide(path, wide) || wide.empty())
+    if (!toWide(path, wide))
         throw FileError::cannotOpen(path, errorOf(ERROR_INVALID_NAME));
     // Share mode 0: while the file is open no other opener may read, write or
     // delete it. A folder cannot be opened this way at all.
@@ -293,12 +254,14 @@ struct OutputFile::Impl {
     }
 };
 
-OutputFile::OutputFile(const std::string& targetPath) : m_impl(std::make_unique<Impl>())
+// The temporary is created held with no sharing, so no clean-up can take it
+// for a stale one: there is no moment between its making and its holding.
+OutputFile::OutputFile(const std::string& targetPath, TemporaryOptions options) : m_impl(std::make_unique<Impl>())
 {
     Impl& d = *m_impl;
     d.path = targetPath;
     std::wstring wide;
-    if (!toWide(targetPath, wide) || wide.empty())
+    if (!toWide(targetPath, wide))
         throw FileError::cannotCreate(targetPath, errorOf(ERROR_INVALID_NAME));
     d.finalPath = wide;
 
@@ -325,8 +288,9 @@ OutputFile::OutputFile(const std::string& targetPath) : m_impl(std::make_unique<
             d.finalPath = finalPathOf(existing.get(), wide);
     }
 
-    const std::wstring folder = folderOf(d.finalPath);
-    removeStaleTemporaries(folder);
+    const std::wstring folder = detail::FolderOf(d.finalPath).wstring();
+    if (detail::FirstVisitTo(folder))
+        removeStaleTemporariesIn(folder);
     for (;;) {
         d.temporaryPath = forApi(inFolder(folder, randomTemporaryName()));
         d.handle = Handle(::CreateFileW(d.temporaryPath.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
@@ -336,6 +300,8 @@ OutputFile::OutputFile(const std::string& targetPath) : m_impl(std::make_unique<
         if (::GetLastError() != ERROR_FILE_EXISTS)
             throw FileError::cannotCreate(targetPath, lastError());
     }
+    if (options.afterNamedCreate)
+        options.afterNamedCreate();
 }
 
 OutputFile::~OutputFile() = default;
@@ -352,16 +318,10 @@ void OutputFile::write(const void* data, std::size_t n) { writeAll(m_impl->handl
 
 void OutputFile::copyFrom(const InputFile& input, std::uint64_t offset, std::uint64_t n)
 {
-    if (n == 0)
-        return;
-    std::vector<unsigned char> buffer(static_cast<std::size_t>(std::min<std::uint64_t>(n, CopyChunk)));
-    while (n > 0) {
-        const std::size_t chunk = static_cast<std::size_t>(std::min<std::uint64_t>(n, buffer.size()));
-        input.readAt(offset, buffer.data(), chunk);
-        writeAll(m_impl->handle.get(), buffer.data(), chunk);
-        offset += chunk;
-        n -= chunk;
-    }
+    const HANDLE out = m_impl->handle.get();
+    detail::CopyInChunks(input, offset, n, [out](const unsigned char* data, std::size_t size) {
+        writeAll(out, data, size);
+    });
 }
 
 void OutputFile::commit()
@@ -400,6 +360,17 @@ void OutputFile::commit()
         ::DeleteFileW(d.temporaryPath.c_str());
         throw FileError::cannotCreate(d.path, reason);
     }
+}
+
+} // namespace quendrel
+
+namespace quendrel {
+
+void RemoveStaleTemporaries(const std::string& folder)
+{
+    std::wstring wide;
+    if (toWide(folder, wide))
+        removeStaleTemporariesIn(wide);
 }
 
 } // namespace quendrel

@@ -2,6 +2,7 @@
 
 #include "FileStream.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <mutex>
@@ -9,6 +10,14 @@
 #include <string_view>
 
 namespace quendrel {
+
+namespace {
+
+constexpr std::size_t HexDigits = 16;
+
+bool isLowerHex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
+
+} // namespace
 
 std::string NewTemporaryName()
 {
@@ -19,7 +28,7 @@ std::string NewTemporaryName()
         std::lock_guard lock(mutex);
         value = generator();
     }
-    char hex[17];
+    char hex[HexDigits + 1];
     std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(value));
     return std::string(TemporaryPrefix) + hex + TemporarySuffix;
 }
@@ -27,7 +36,11 @@ std::string NewTemporaryName()
 bool IsTemporaryName(std::string_view name)
 {
     const std::string_view prefix(TemporaryPrefix), suffix(TemporarySuffix);
-    return name.size() > prefix.size() + suffix.size() && name.starts_with(prefix) && name.ends_with(suffix);
+    if (name.size() != prefix.size() + HexDigits + suffix.size() || !name.starts_with(prefix)
+        || !name.ends_with(suffix))
+        return false;
+    const std::string_view digits = name.substr(prefix.size(), HexDigits);
+    return std::all_of(digits.begin(), digits.end(), isLowerHex);
 }
 
 } // namespace quendrel

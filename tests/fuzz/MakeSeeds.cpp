@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -30,16 +29,16 @@ Bytes operator+(Bytes a, const Bytes& b)
 
 void write(const fs::path& path, const Bytes& bytes)
 {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!out)
+    if (!quendrel::test::saveBytes(path, bytes))
         throw std::runtime_error("cannot write " + quendrel::Utf8FromPath(path));
 }
 
 Bytes read(const fs::path& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
+    auto bytes = quendrel::test::loadBytes(path);
+    if (!bytes)
+        throw std::runtime_error("cannot read " + quendrel::Utf8FromPath(path));
+    return *bytes;
 }
 
 } // namespace

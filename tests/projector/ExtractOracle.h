@@ -6,6 +6,7 @@
 // not a projector and no target; extracted, the target holding exactly the M
 // bytes before the trailer; or a file error and no target.
 
+#include "Bytes.h"
 #include "FileError.h"
 #include "Projector.h"
 #include "Utf8Path.h"
@@ -13,8 +14,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <span>
 #include <string>
 #include <vector>
@@ -56,16 +55,6 @@ inline const char* endingText(ExpectedExtraction::Ending ending)
     return "?";
 }
 
-namespace oracle_detail {
-
-inline std::vector<unsigned char> slurp(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), {});
-}
-
-} // namespace oracle_detail
-
 // Writes `file` as folder/in.exe, extracts it to folder/out.swf and tells what
 // went wrong: the empty text when the ending, the target, the source and the
 // folder are all as the trailer calls for. The folder is left holding in.exe.
@@ -73,12 +62,8 @@ inline std::string judgeExtraction(const std::filesystem::path& folder, std::spa
 {
     const auto source = folder / "in.exe";
     const auto target = folder / "out.swf";
-    {
-        std::ofstream out(source, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
-        if (!out)
-            return "cannot write the source";
-    }
+    if (!saveBytes(source, Bytes(file.begin(), file.end())))
+        return "cannot write the source";
     std::error_code ec;
     std::filesystem::remove(target, ec);
 
@@ -113,14 +98,14 @@ inline std::string judgeExtraction(const std::filesystem::path& folder, std::spa
 
     if (extracted && std::filesystem::exists(target, ec)) {
         const auto movie = file.subspan(expected.movieOffset, expected.movieLength);
-        const auto written = oracle_detail::slurp(target);
+        const Bytes written = loadBytes(target).value_or(Bytes{});
         if (written.size() != movie.size())
             problem("target holds " + std::to_string(written.size()) + " bytes, not the " +
                     std::to_string(movie.size()) + " before the trailer");
         else if (!std::equal(written.begin(), written.end(), movie.begin()))
             problem("target's bytes are not the ones before the trailer");
     }
-    const auto sourceAfter = oracle_detail::slurp(source);
+    const Bytes sourceAfter = loadBytes(source).value_or(Bytes{});
     if (!std::equal(sourceAfter.begin(), sourceAfter.end(), file.begin(), file.end()))
         problem("the source changed");
 

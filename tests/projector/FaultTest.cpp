@@ -4,6 +4,7 @@
 // byte, and no temporary may be left behind.
 
 #include "BatchRuns.h"
+#include "Errors.h"
 #include "FakeDesk.h"
 #include "FileError.h"
 #include "FileSizeLimit.h"
@@ -66,16 +67,6 @@ Snapshot snapshot(std::initializer_list<std::string> folders)
         for (const auto& entry : fs::directory_iterator(PathFromUtf8(folder)))
             all[Utf8FromPath(entry.path())] = entry.is_directory() ? "folder" : digestOf(entry.path());
     return all;
-}
-
-std::string errorOf(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const FileError& e) {
-        return e.what();
-    }
-    return "(no error)";
 }
 
 // A folder on another filesystem than the test's folder, where the kernel
@@ -458,6 +449,46 @@ TEST_F(FaultTest, TemporaryIsRemovedOnlyOnceItsWriterIsGone)
     ::close(held);
     EXPECT_EQ(inChild(pack), 0);
     EXPECT_EQ(dir.entries(), (std::vector<std::string>{"game.exe", "movie.swf", "player.exe"}));
+}
+
+TEST_F(FaultTest, CleanUpInAnotherRunCannotTakeANamedTemporaryFromItsWriter)
+{
+    const Bytes movie = patternBytes(100000, 53);
+    writeFile(dir.file("movie.swf"), movie);
+    const InputFile source(dir.file("movie.swf"));
+
+    // A named temporary, as where the system gives no anonymous one, and
+    // another run's clean-up of the folder at the worst moment: after the
+    // temporary exists, before its writer holds it.
+    int made = 0;
+    TemporaryOptions options;
+    options.anonymousWherePossible = false;
+    options.afterNamedCreate = [&] {
+        if (++made > 1)
+            return;
+        EXPECT_EQ(inChild([&] { RemoveStaleTemporaries(dir.path()); }), 0);
+        EXPECT_EQ(dir.entries(), std::vector<std::string>{"movie.swf"}) << "the clean-up took the temporary";
+    };
+    OutputFile target(dir.file("game.swf"), options);
+    target.copyFrom(source, 0, movie.size());
+    target.commit();
+
+    EXPECT_EQ(made, 2);
+    EXPECT_EQ(readFile(dir.file("game.swf")), movie);
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"game.swf", "movie.swf"}));
+}
+
+TEST_F(FaultTest, NamedTemporaryOfALiveWriterOutlivesEveryCleanUp)
+{
+    writeFile(dir.file("movie.swf"), bytesOf("movie"));
+    const InputFile source(dir.file("movie.swf"));
+    TemporaryOptions options;
+    options.anonymousWherePossible = false;
+    OutputFile target(dir.file("game.swf"), options);
+    EXPECT_EQ(inChild([&] { RemoveStaleTemporaries(dir.path()); }), 0);
+    target.copyFrom(source, 0, 5);
+    target.commit();
+    EXPECT_EQ(readFile(dir.file("game.swf")), bytesOf("movie"));
 }
 
 } // namespace

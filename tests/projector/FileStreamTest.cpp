@@ -1,3 +1,4 @@
+#include "Errors.h"
 #include "FileError.h"
 #include "FileStream.h"
 #include "TestFiles.h"
@@ -9,18 +10,22 @@ using namespace quendrel::test;
 
 namespace {
 
-TEST(FileStream, InputIsHeldExclusivelyWhileOpen)
+// On Windows an input is held with no sharing; elsewhere readers share it,
+// so that runs started side by side can read the same player.
+TEST(FileStream, SecondReaderOfAnOpenInput)
 {
     TempDir dir;
     writeFile(dir.file("a.exe"), bytesOf("abc"));
     {
         InputFile first(dir.file("a.exe"));
-        try {
-            InputFile second(dir.file("a.exe"));
-            FAIL() << "second opener was let in";
-        } catch (const FileError& e) {
-            EXPECT_STREQ(e.what(), ("Cannot open file " + dir.file("a.exe")).c_str());
-        }
+#ifdef _WIN32
+        EXPECT_EQ(errorOf([&] { InputFile second(dir.file("a.exe")); }), "Cannot open file " + dir.file("a.exe"));
+#else
+        InputFile second(dir.file("a.exe"));
+        char byte = 0;
+        second.readAt(2, &byte, 1);
+        EXPECT_EQ(byte, 'c');
+#endif
     }
     EXPECT_NO_THROW(InputFile again(dir.file("a.exe")));
 }

@@ -1,3 +1,4 @@
+#include "Errors.h"
 #include "FileError.h"
 #include "FileSizeLimit.h"
 #include "Projector.h"
@@ -5,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <vector>
 
@@ -23,17 +25,6 @@ protected:
     std::string playerPath = dir.file("player.exe");
 
     void SetUp() override { writeFile(playerPath, player); }
-
-    template <typename F>
-    std::string errorOf(F&& f)
-    {
-        try {
-            f();
-        } catch (const FileError& e) {
-            return e.what();
-        }
-        return "(no error)";
-    }
 };
 
 TEST_F(ProjectorTest, PackedMovieExtractsByteForByte)
@@ -251,10 +242,29 @@ TEST_F(ProjectorTest, TemporaryLeftByAKilledRunIsRemovedOnTheNextRun)
 {
     writeFile(dir.file("movie.swf"), bytesOf("m"));
     writeFile(dir.file(".quendrel-0123456789abcdef.tmp"), bytesOf("partial"));
-    writeFile(dir.file(".quendrel-notes.txt"), bytesOf("not ours"));
+    // Only the names that a run itself makes are ever removed; these are the
+    // user's, however close they come.
+    const std::vector<std::string> users = {
+        ".quendrel-notes.tmp",
+        ".quendrel-0123.tmp",
+        ".quendrel-FEDCBA9876543210.tmp",
+        ".quendrel-0123456789abcdef0.tmp",
+        ".quendrel-0123456789abcdeg.tmp",
+        ".quendrel-fedcba9876543210.tmp.txt",
+        "quendrel-fedcba9876543210.tmp",
+        ".quendrel-notes.txt",
+    };
+    for (const auto& name : users)
+        writeFile(dir.file(name), bytesOf("the user's " + name));
+    std::filesystem::create_directory(dir.file(".quendrel-00000000000000ff.tmp"));
+
     PackProjector(dir.file("movie.swf"), dir.file("game.exe"), playerPath);
-    EXPECT_EQ(dir.entries(),
-              (std::vector<std::string>{".quendrel-notes.txt", "game.exe", "movie.swf", "player.exe"}));
+    std::vector<std::string> expected = users;
+    expected.insert(expected.end(), {".quendrel-00000000000000ff.tmp", "game.exe", "movie.swf", "player.exe"});
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(dir.entries(), expected);
+    for (const auto& name : users)
+        EXPECT_EQ(readFile(dir.file(name)), bytesOf("the user's " + name));
 }
 
 } // namespace

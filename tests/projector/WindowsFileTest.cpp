@@ -1,6 +1,7 @@
 // What only the Windows file layer shows: sharing modes of open files, names
 // in UTF-16, spellings that differ in case, paths past MAX_PATH.
 
+#include "Errors.h"
 #include "FileError.h"
 #include "FileStream.h"
 #include "Projector.h"
@@ -52,16 +53,6 @@ protected:
         writeFile(dir.file("player.exe"), player);
         writeFile(dir.file("movie.swf"), movie);
         writeFile(dir.file("game.exe"), concat({player, movie, trailer(3000)}));
-    }
-
-    static std::string errorOf(const std::function<void()>& f)
-    {
-        try {
-            f();
-        } catch (const FileError& e) {
-            return e.what();
-        }
-        return "(no error)";
     }
 };
 

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <random>
 
 namespace fs = std::filesystem;
@@ -52,20 +51,16 @@ Bytes bytesOf(const std::string& text) { return Bytes(text.begin(), text.end());
 
 void writeFile(const std::string& path, const Bytes& bytes)
 {
-    std::ofstream out(PathFromUtf8(path), std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!out)
+    if (!saveBytes(PathFromUtf8(path), bytes))
         ADD_FAILURE() << "cannot write fixture " << path;
 }
 
 Bytes readFile(const std::string& path)
 {
-    std::ifstream in(PathFromUtf8(path), std::ios::binary);
-    if (!in) {
+    auto bytes = loadBytes(PathFromUtf8(path));
+    if (!bytes)
         ADD_FAILURE() << "cannot read " << path;
-        return {};
-    }
-    return Bytes(std::istreambuf_iterator<char>(in), {});
+    return bytes ? std::move(*bytes) : Bytes{};
 }
 
 bool exists(const std::string& path)

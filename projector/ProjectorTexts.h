@@ -1,0 +1,13 @@
+#pragma once
+
+// Every text of the file layer that a user reads. The path, where there is
+// one, follows the text.
+namespace quendrel::texts {
+
+inline constexpr const char* CannotOpenFile = "Cannot open file ";
+inline constexpr const char* CannotCreateFile = "Cannot create file ";
+inline constexpr const char* StreamReadError = "Stream read error";
+inline constexpr const char* StreamWriteError = "Stream write error";
+inline constexpr const char* MovieTooLarge = "Movie too large for a projector (4 GiB or more): ";
+
+} // namespace quendrel::texts
