@@ -1,6 +1,7 @@
 #include "CliApp.h"
 
 #include "BatchRuns.h"
+#include "CliTexts.h"
 #include "FileError.h"
 #include "PathRules.h"
 #include "Utf8Path.h"
@@ -14,39 +15,6 @@
 namespace quendrel::cli {
 
 namespace {
-
-constexpr const char* Usage =
-    "Usage:\n"
-    "  quendrel-cli extract [--out DIR] PROJECTOR...\n"
-    "  quendrel-cli pack --player PLAYER [--out DIR] MOVIE...\n"
-    "\n"
-    "extract  cuts the movie out of each projector and writes it as .swf\n"
-    "pack     writes each movie as a projector (.exe) on the given player\n"
-    "\n"
-    "Each target lies beside its source, named as the source with its last\n"
-    "extension replaced; with --out DIR it goes into DIR. An existing target is\n"
-    "replaced, and only once it has been written in full.\n"
-    "\n"
-    "Options:\n"
-    "  --out DIR        write every target into the folder DIR\n"
-    "  --player PLAYER  the player program that projectors are built on (pack)\n"
-    "  --help           show this text\n"
-    "  --               end of options; every following word is a file\n"
-    "\n"
-    "Exit status: 0 every file converted; 1 some sources were not projectors;\n"
-    "2 usage error; 3 a file error stopped the run.\n";
-
-// Windows takes "/" as well as "\\", and scripts pass either; the drive's ":"
-// ends a folder too (c:intro.exe).
-#ifdef _WIN32
-constexpr std::string_view Separators = "\\/";
-constexpr std::string_view NameDelimiters = "\\/:";
-constexpr char Separator = '\\';
-#else
-constexpr std::string_view Separators = "/";
-constexpr std::string_view NameDelimiters = "/";
-constexpr char Separator = '/';
-#endif
 
 struct Options {
     std::string command;
@@ -106,37 +74,36 @@ Options parse(const std::vector<std::string>& args)
     return options;
 }
 
-// Reports each pair as the run moves on: the run sets the in-progress status
-// after each converted pair and shows the message for each skipped one, in
-// the order of the list, so counting them tells which pair it was.
-class ConsoleDesk final : public Desk {
+// Each pair converted is a line on out, sent before the next pair starts, so
+// that a long batch shows its progress and an interrupted one leaves a record
+// of every pair that was done.
+class ConsoleReport final : public RunReport {
 public:
-    ConsoleDesk(const JobList& jobs, std::ostream& out, std::ostream& err)
-        : m_jobs(jobs), m_out(out), m_err(err)
+    ConsoleReport(const JobList& jobs, std::ostream& out, std::ostream& err) : m_jobs(jobs), m_out(out), m_err(err) {}
+
+    void converted(std::size_t pair) override
     {
+        m_out << m_jobs.sources[pair] << texts::PairArrow << m_jobs.targets[pair] << '\n' << std::flush;
+        m_reported = pair + 1;
     }
 
-    void showMessage(const std::string& text) override
+    void notAProjector(std::size_t pair) override
     {
-        if (text == texts::NotAProjectorMessage && m_next < m_jobs.size()) {
-            m_err << "not a projector: " << m_jobs.sources[m_next++] << '\n';
-            ++m_skipped;
-        } else {
-            m_err << text << '\n';
-        }
+        m_err << texts::NotAProjector << m_jobs.sources[pair] << '\n' << std::flush;
+        m_reported = pair + 1;
+        ++m_skipped;
     }
 
-    void setStatus(const std::string& text) override
-    {
-        if ((text == texts::ExtractingStatus || text == texts::PackingStatus) && m_next < m_jobs.size()) {
-            m_out << m_jobs.sources[m_next] << " -> " << m_jobs.targets[m_next] << '\n';
-            ++m_next;
-        }
-    }
+    void noPlayer() override { m_err << texts::ProgramPrefix << texts::NoPlayer << '\n'; }
+    void done() override {}
 
-    std::optional<std::vector<std::string>> chooseFiles(const std::string&) override { return std::nullopt; }
-    std::string outputFolderText() override { return {}; }
-    bool extractionPageShowing() override { return true; }
+    // A file error names the pair it stopped at: the first one not reported.
+    void stoppedBy(const FileError& error) const
+    {
+        if (m_reported < m_jobs.size())
+            m_err << m_jobs.sources[m_reported] << texts::PairArrow << m_jobs.targets[m_reported] << ": ";
+        m_err << error.what() << '\n';
+    }
 
     std::size_t skipped() const { return m_skipped; }
 
@@ -144,21 +111,16 @@ private:
     const JobList& m_jobs;
     std::ostream& m_out;
     std::ostream& m_err;
-    std::size_t m_next = 0;
+    std::size_t m_reported = 0;
     std::size_t m_skipped = 0;
 };
 
 // The folder part stays as the user spelled it; only the name changes.
 std::string targetFor(const std::string& source, std::string_view extension, const std::optional<std::string>& out)
 {
-    const std::size_t nameStart = source.find_last_of(NameDelimiters) + 1; // npos + 1 == 0
+    const std::size_t nameStart = NativePaths::NameStart(source);
     const std::string name = NativePaths::ChangeFileExt(std::string_view(source).substr(nameStart), extension);
-    if (!out)
-        return source.substr(0, nameStart) + name;
-    std::string folder = *out;
-    if (Separators.find(folder.back()) == std::string_view::npos)
-        folder += Separator;
-    return folder + name;
+    return out ? NativePaths::Join(*out, name) : source.substr(0, nameStart) + name;
 }
 
 } // namespace
@@ -169,7 +131,7 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     try {
         options = parse(args);
         if (options.help) {
-            out << Usage;
+            out << texts::Usage;
             return AllConverted;
         }
         if (options.command.empty())
@@ -186,7 +148,7 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         if (options.out && !std::filesystem::is_directory(PathFromUtf8(*options.out), ec))
             throw UsageProblem{"output folder does not exist: " + *options.out};
     } catch (const UsageProblem& problem) {
-        err << "quendrel-cli: " << problem.text << "\n\n" << Usage;
+        err << texts::ProgramPrefix << problem.text << "\n\n" << texts::Usage;
         return UsageError;
     }
 
@@ -195,17 +157,17 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     for (const auto& file : options.files)
         jobs.append(file, targetFor(file, extracting ? MovieExtension : ProjectorExtension, options.out));
 
-    ConsoleDesk desk(jobs, out, err);
+    ConsoleReport report(jobs, out, err);
     try {
         if (extracting)
-            RunExtraction(jobs, desk);
+            RunExtraction(jobs, report);
         else
-            RunPacking(jobs, *options.player, desk);
+            RunPacking(jobs, *options.player, report);
     } catch (const FileError& error) {
-        err << error.what() << '\n';
+        report.stoppedBy(error);
         return FileFailure;
     }
-    return desk.skipped() > 0 ? SomeNotProjectors : AllConverted;
+    return report.skipped() > 0 ? SomeNotProjectors : AllConverted;
 }
 
 } // namespace quendrel::cli

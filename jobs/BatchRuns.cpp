@@ -1,34 +1,52 @@
 #include "BatchRuns.h"
 
+#include "JobTexts.h"
 #include "Projector.h"
+
+#include <utility>
 
 namespace quendrel {
 
-void RunExtraction(const JobList& jobs, Desk& desk)
+void RunExtraction(const JobList& jobs, RunReport& report)
 {
     const std::size_t n = jobs.size();
     for (std::size_t i = 0; i < n; ++i) {
         if (ExtractMovie(jobs.sources[i], jobs.targets[i]) == ExtractResult::Extracted)
-            desk.setStatus(texts::ExtractingStatus);
+            report.converted(i);
         else
-            desk.showMessage(texts::NotAProjectorMessage);
+            report.notAProjector(i);
     }
     if (n > 0)
-        desk.setStatus(texts::DoneStatus);
+        report.done();
 }
 
-void RunPacking(const JobList& jobs, const std::string& playerPath, Desk& desk)
+void RunPacking(const JobList& jobs, const std::string& playerPath, RunReport& report)
 {
     if (playerPath.empty()) {
-        desk.showMessage(texts::NoPlayerMessage);
+        report.noPlayer();
         return;
     }
     const std::size_t n = jobs.size();
     for (std::size_t i = 0; i < n; ++i) {
         PackProjector(jobs.sources[i], jobs.targets[i], playerPath);
-        desk.setStatus(texts::PackingStatus);
+        report.converted(i);
     }
-    desk.setStatus(texts::DoneStatus);
+    report.done();
 }
+
+StatusReport::StatusReport(Run run, Desk& desk, std::function<void(const std::string&)> setStatus)
+    : m_progressText(run == Run::Extraction ? texts::ExtractingStatus : texts::PackingStatus)
+    , m_desk(desk)
+    , m_setStatus(std::move(setStatus))
+{
+}
+
+void StatusReport::converted(std::size_t) { m_setStatus(m_progressText); }
+
+void StatusReport::notAProjector(std::size_t) { m_desk.showMessage(texts::NotAProjectorMessage); }
+
+void StatusReport::noPlayer() { m_desk.showMessage(texts::NoPlayerMessage); }
+
+void StatusReport::done() { m_setStatus(texts::DoneStatus); }
 
 } // namespace quendrel

@@ -3,25 +3,56 @@
 #include "Desk.h"
 #include "JobList.h"
 
+#include <cstddef>
+#include <functional>
 #include <string>
 
 namespace quendrel {
 
-namespace texts {
-inline constexpr const char* ExtractingStatus = " 正在转换中...";
-inline constexpr const char* PackingStatus = " 正在转换...";
-inline constexpr const char* DoneStatus = " 转换完成";
-inline constexpr const char* NotAProjectorMessage = "文件类型错误!";
-inline constexpr const char* NoPlayerMessage = "请先指定Flash player";
-} // namespace texts
+// What a batch run tells as it goes. Pairs are reported in the list's order,
+// each once; a FileError that leaves a run stopped it at the first pair not
+// yet reported.
+class RunReport {
+public:
+    virtual ~RunReport() = default;
+
+    // The pair's target is written.
+    virtual void converted(std::size_t pair) = 0;
+    // The pair's source is no projector; it was skipped and the run goes on.
+    virtual void notAProjector(std::size_t pair) = 0;
+    // Packing did not start: no player is chosen.
+    virtual void noPlayer() = 0;
+    // The run's end: for packing always, for extraction when the list held
+    // at least one pair.
+    virtual void done() = 0;
+};
 
 // Converts every pair of the extraction list, projector to movie, in order.
 // A source that is no projector is reported and skipped; a FileError ends the
 // run at its pair and reaches the caller unchanged.
-void RunExtraction(const JobList& jobs, Desk& desk);
+void RunExtraction(const JobList& jobs, RunReport& report);
 
 // Converts every pair of the packing list, movie to projector, with the
 // player at playerPath. Refuses to start while no player is chosen.
-void RunPacking(const JobList& jobs, const std::string& playerPath, Desk& desk);
+void RunPacking(const JobList& jobs, const std::string& playerPath, RunReport& report);
+
+// What the window makes of a run: its status texts in the status line, and
+// the message box for each pair skipped and for a missing player.
+class StatusReport final : public RunReport {
+public:
+    enum class Run { Extraction, Packing };
+
+    StatusReport(Run run, Desk& desk, std::function<void(const std::string&)> setStatus);
+
+    void converted(std::size_t pair) override;
+    void notAProjector(std::size_t pair) override;
+    void noPlayer() override;
+    void done() override;
+
+private:
+    const char* m_progressText;
+    Desk& m_desk;
+    std::function<void(const std::string&)> m_setStatus;
+};
 
 } // namespace quendrel

@@ -6,16 +6,15 @@
 
 namespace quendrel {
 
-// What the commands need of the window. The window implements it with its
-// message box, status line, open dialog and controls; tests with a fake.
-// All texts are UTF-8.
+// What the job-list commands need of the window. The window implements it
+// with its message box, open dialog and output folder box; tests with a
+// fake. All texts are UTF-8.
 class Desk {
 public:
     virtual ~Desk() = default;
 
     // A modal message with one OK button; returns once the user closed it.
     virtual void showMessage(const std::string& text) = 0;
-    virtual void setStatus(const std::string& text) = 0;
 
     // Lets the user choose files; filter is "Description|*.Ext". Returns the
     // chosen paths in the dialog's order, or nothing when cancelled.
@@ -24,9 +23,6 @@ public:
 
     // The text of the output folder box.
     virtual std::string outputFolderText() = 0;
-
-    // Whether the page "Exe --> Swf" is the page showing.
-    virtual bool extractionPageShowing() = 0;
 };
 
 } // namespace quendrel

@@ -1,5 +1,6 @@
 #include "JobCommands.h"
 
+#include "JobTexts.h"
 #include "PathRules.h"
 
 namespace quendrel {
@@ -37,7 +38,7 @@ void ClearExtractionJobs(JobList& extraction) { extraction.clear(); }
 
 void ClearPackingJobs(JobList& packing) { packing.clear(); }
 
-void RetargetJobs(JobList& extraction, JobList& packing, Desk& desk)
+void RetargetJobs(JobList& jobs, Desk& desk)
 {
     desk.showMessage(texts::RetargetWarning);
     const std::string folder = desk.outputFolderText();
@@ -45,7 +46,6 @@ void RetargetJobs(JobList& extraction, JobList& packing, Desk& desk)
         desk.showMessage(NativePaths::FolderExampleMessage);
         return;
     }
-    JobList& jobs = desk.extractionPageShowing() ? extraction : packing;
     for (auto& target : jobs.targets)
         target = InFolder<NativePaths>(folder, target);
 }

@@ -7,15 +7,6 @@
 
 namespace quendrel {
 
-namespace texts {
-// Open dialog filters, "Description|*.Ext"; the pattern matches without
-// regard to case on every platform.
-inline constexpr const char* ProjectorFilter = "Exe格式Flash|*.Exe";
-inline constexpr const char* MovieFilter = "Swf格式Flash|*.Swf";
-inline constexpr const char* PlayerFilter = "Flash Player|*.exe";
-inline constexpr const char* RetargetWarning = "在设置此路径之前，请确保此路径真的存在，否则可能会导致错误!";
-} // namespace texts
-
 // Appends the projectors the user chooses to the extraction list, each with
 // its movie beside it as target.
 void AddProjectors(JobList& extraction, Desk& desk);
@@ -32,8 +23,10 @@ void ClearExtractionJobs(JobList& extraction);
 // The player stays chosen.
 void ClearPackingJobs(JobList& packing);
 
-// Moves every target of the list of the page showing ("Exe --> Swf": the
-// extraction list; otherwise the packing list) into the output folder.
-void RetargetJobs(JobList& extraction, JobList& packing, Desk& desk);
+// Moves every target of jobs into the output folder, after a warning, once
+// the folder's text passes the platform's test. The window hands in the list
+// of the page showing ("Exe --> Swf": the extraction list; otherwise the
+// packing list).
+void RetargetJobs(JobList& jobs, Desk& desk);
 
 } // namespace quendrel

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "JobTexts.h"
+
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -17,7 +20,13 @@ struct WindowsPaths {
     static std::string ExtractFileName(std::string_view path);
     // A drive folder such as d:\myflash\ : ":\" somewhere, "\" last.
     static bool IsOutputFolder(std::string_view text);
-    static constexpr const char* FolderExampleMessage = "请正确设置存放路径，如d:\\myflash\\ ";
+    static constexpr const char* FolderExampleMessage = texts::WindowsFolderExample;
+
+    // Where the file name begins for the file system, which takes "/" as
+    // well as "\" (scripts pass either) and ends a drive at ":" (c:intro.exe).
+    static std::size_t NameStart(std::string_view path);
+    // name in folder, with a "\" between them unless folder ends in a separator.
+    static std::string Join(std::string_view folder, std::string_view name);
 };
 
 struct PosixPaths {
@@ -25,7 +34,10 @@ struct PosixPaths {
     static std::string ExtractFileName(std::string_view path);
     // An absolute folder such as /home/myflash/ : "/" first and last.
     static bool IsOutputFolder(std::string_view text);
-    static constexpr const char* FolderExampleMessage = "请正确设置存放路径，如/home/myflash/ ";
+    static constexpr const char* FolderExampleMessage = texts::PosixFolderExample;
+
+    static std::size_t NameStart(std::string_view path);
+    static std::string Join(std::string_view folder, std::string_view name);
 };
 
 #ifdef _WIN32

@@ -58,6 +58,7 @@ void Panel::setCaption(const QString& caption)
 {
     m_caption = caption;
     update();
+    emit captionChanged(caption);
 }
 
 void Panel::setCaptionAlignment(Qt::Alignment alignment)

@@ -34,7 +34,7 @@ QFont SystemBoldFont();
 // caption, centred or left-aligned, vertically centred.
 class Panel : public QWidget {
     Q_OBJECT
-    Q_PROPERTY(QString caption READ caption WRITE setCaption)
+    Q_PROPERTY(QString caption READ caption WRITE setCaption NOTIFY captionChanged)
 
 public:
     explicit Panel(QWidget* parent = nullptr);
@@ -52,6 +52,9 @@ public:
 signals:
     // Any mouse button went down on the panel itself (not on a child).
     void mouseDown();
+    // Each setCaption, changed or not: a status line set to the text it shows
+    // is set all the same.
+    void captionChanged(const QString& caption);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
-#include <QTabWidget>
 
 namespace quendrel {
 
@@ -17,8 +16,6 @@ QtDesk::QtDesk(TForm1& form)
 }
 
 void QtDesk::showMessage(const std::string& text) { ShowMessage(QString::fromStdString(text)); }
-
-void QtDesk::setStatus(const std::string& text) { m_form.SetStatus(QString::fromStdString(text)); }
 
 std::optional<std::vector<std::string>> QtDesk::chooseFiles(const std::string& filterText)
 {
@@ -40,7 +37,5 @@ std::optional<std::vector<std::string>> QtDesk::chooseFiles(const std::string& f
 }
 
 std::string QtDesk::outputFolderText() { return m_form.Edit1->text().toStdString(); }
-
-bool QtDesk::extractionPageShowing() { return m_form.PageControl1->currentWidget() == m_form.TabSheet1; }
 
 } // namespace quendrel

@@ -155,13 +155,29 @@ void TForm1::FormShow() { run([this] { ShowDatedWebPage(); }); }
 
 void TForm1::Panel2MouseDown() { StartWindowDrag(*this, *Panel2, Panel2->pressedAt()); }
 
-void TForm1::SpeedButton1Click() { run([this] { RunExtraction(m_extraction, *m_desk); }); }
+void TForm1::SpeedButton1Click()
+{
+    run([this] {
+        StatusReport report(StatusReport::Run::Extraction, *m_desk, [this](const std::string& text) {
+            SetStatus(QString::fromStdString(text));
+        });
+        RunExtraction(m_extraction, report);
+    });
+}
 
 void TForm1::SpeedButton2Click() { run([this] { AddProjectors(m_extraction, *m_desk); }); }
 
 void TForm1::SpeedButton3Click() { close(); }
 
-void TForm1::SpeedButton4Click() { run([this] { RunPacking(m_packing, PlayerPath, *m_desk); }); }
+void TForm1::SpeedButton4Click()
+{
+    run([this] {
+        StatusReport report(StatusReport::Run::Packing, *m_desk, [this](const std::string& text) {
+            SetStatus(QString::fromStdString(text));
+        });
+        RunPacking(m_packing, PlayerPath, report);
+    });
+}
 
 void TForm1::SpeedButton6Click() { run([this] { AddMovies(m_packing, *m_desk); }); }
 
@@ -169,7 +185,13 @@ void TForm1::SpeedButton8Click() { run([this] { OpenHomePage(); }); }
 
 void TForm1::SpeedButton11Click() { run([this] { ClearExtractionJobs(m_extraction); }); }
 
-void TForm1::SpeedButton12Click() { run([this] { RetargetJobs(m_extraction, m_packing, *m_desk); }); }
+void TForm1::SpeedButton12Click()
+{
+    // "Exe --> Swf" retargets the extraction list; "Swf --> Exe" and "About" the packing list.
+    run([this] {
+        RetargetJobs(PageControl1->currentWidget() == TabSheet1 ? m_extraction : m_packing, *m_desk);
+    });
+}
 
 void TForm1::SpeedButton13Click() { showMinimized(); }
 

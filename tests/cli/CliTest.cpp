@@ -57,37 +57,60 @@ TEST_F(CliTest, SourceThatIsNoProjectorIsSkipped)
     EXPECT_EQ(out, dir.file("a.exe") + " -> " + dir.file("a.swf") + "\n");
 }
 
-TEST_F(CliTest, FileErrorStopsTheRun)
+TEST_F(CliTest, FileErrorNamesThePairItStoppedAt)
 {
-    EXPECT_EQ(run({"extract", dir.file("gone.exe"), dir.file("a.swf")}), 3);
-    EXPECT_EQ(err, "Cannot open file " + dir.file("gone.exe") + "\n");
-    EXPECT_EQ(out, "");
+    run({"pack", "--player", dir.file("player.exe"), dir.file("a.swf")});
+    writeFile(dir.file("short.exe"), concat({bytesOf("abc"), trailer(4)}));
+    struct Case {
+        std::vector<std::string> args;
+        std::string out, err;
+    };
+    const std::vector<Case> cases = {
+        {{"extract", dir.file("gone.exe"), dir.file("a.exe")}, "",
+         dir.file("gone.exe") + " -> " + dir.file("gone.swf") + ": Cannot open file " + dir.file("gone.exe") + "\n"},
+        {{"extract", dir.file("a.exe"), dir.file("short.exe")}, dir.file("a.exe") + " -> " + dir.file("a.swf") + "\n",
+         dir.file("short.exe") + " -> " + dir.file("short.swf") + ": Stream read error\n"},
+        {{"pack", "--player", dir.file("gone.exe"), dir.file("b.swf")}, "",
+         dir.file("b.swf") + " -> " + dir.file("b.exe") + ": Cannot open file " + dir.file("gone.exe") + "\n"},
+        {{"extract", "--out", dir.file("out"), dir.file("a.exe")}, "",
+         dir.file("a.exe") + " -> " + dir.file("out/a.swf") + ": Cannot create file " + dir.file("out/a.swf") + "\n"},
+    };
+    std::filesystem::create_directories(dir.file("out/a.swf")); // a folder where the target would go
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        EXPECT_EQ(run(c.args), 3);
+        EXPECT_EQ(out, c.out);
+        EXPECT_EQ(err, c.err);
+    }
 }
 
 TEST_F(CliTest, UsageErrorsTouchNothing)
 {
     const std::string p = dir.file("player.exe"), a = dir.file("a.swf");
-    const std::vector<std::vector<std::string>> cases = {
-        {},
-        {"convert", a},
-        {"extract"},
-        {"extract", "--player", p, a},
-        {"pack", a},
-        {"pack", "--player"},
-        {"pack", "--player", p},
-        {"pack", "--player=", a},
-        {"pack", "--player", p, "--player", p, a},
-        {"extract", "--bogus", a},
-        {"extract", "-x", a},
-        {"extract", "--out", dir.file("missing"), a},
-        {"extract", "--out", a, a},
+    struct Case {
+        std::vector<std::string> args;
+        std::string problem;
+    };
+    const std::vector<Case> cases = {
+        {{}, "no command given"},
+        {{"convert", a}, "unknown command convert"},
+        {{"extract"}, "no files given"},
+        {{"extract", "--player", p, a}, "--player belongs to pack"},
+        {{"pack", a}, "pack needs --player PLAYER"},
+        {{"pack", "--player"}, "option --player needs a value"},
+        {{"pack", "--player", p}, "no files given"},
+        {{"pack", "--player=", a}, "option --player needs a value"},
+        {{"pack", "--player", p, "--player", p, a}, "option --player given twice"},
+        {{"extract", "--bogus", a}, "unknown option --bogus"},
+        {{"extract", "-x", a}, "unknown option -x"},
+        {{"extract", "--out", dir.file("missing"), a}, "output folder does not exist: " + dir.file("missing")},
+        {{"extract", "--out", a, a}, "output folder does not exist: " + a},
     };
     const auto before = dir.entries();
-    for (const auto& args : cases) {
-        SCOPED_TRACE(::testing::PrintToString(args));
-        EXPECT_EQ(run(args), 2);
-        EXPECT_TRUE(err.starts_with("quendrel-cli: ")) << err;
-        EXPECT_NE(err.find("Usage:"), std::string::npos);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        EXPECT_EQ(run(c.args), 2);
+        EXPECT_TRUE(err.starts_with("quendrel-cli: " + c.problem + "\n\nUsage:\n")) << err;
         EXPECT_EQ(out, "");
     }
     EXPECT_EQ(dir.entries(), before);

@@ -106,20 +106,16 @@ Bytes projectorOf(const std::string& movie)
 
 TEST(WindowsCli, ExtractsOnADriveThroughTheRealProgram)
 {
-    const std::string films = "C:\\films";
-    if (fs::exists(PathFromUtf8(films)))
-        GTEST_SKIP() << films << " exists already; it is not ours to fill";
-    fs::create_directory(PathFromUtf8(films));
-    writeFile(films + "\\intro.EXE", projectorOf("intro movie"));
+    TempDir dir;
+    const std::string source = dir.file("intro.EXE");
+    ASSERT_EQ(source.substr(1, 2), ":\\") << "a drive path: " << source;
+    writeFile(source, projectorOf("intro movie"));
 
-    const Finished run = runCli({"extract", "C:\\films\\intro.EXE"});
+    const Finished run = runCli({"extract", source});
     EXPECT_EQ(run.status, 0u) << run.err;
-    EXPECT_EQ(run.out, "C:\\films\\intro.EXE -> C:\\films\\intro.swf\n");
+    EXPECT_EQ(run.out, source + " -> " + dir.file("intro.swf") + "\n");
     EXPECT_EQ(run.err, "");
-    EXPECT_EQ(readFile("C:\\films\\intro.swf"), bytesOf("intro movie"));
-
-    std::error_code ec;
-    fs::remove_all(PathFromUtf8(films), ec);
+    EXPECT_EQ(readFile(dir.file("intro.swf")), bytesOf("intro movie"));
 }
 
 TEST(WindowsCli, ChineseNamesPassThroughTheRealProgram)
@@ -142,7 +138,7 @@ TEST(WindowsCli, ChineseNamesPassThroughTheRealProgram)
 
     run = runCli({"extract", dir.file("无.exe")});
     EXPECT_EQ(run.status, 3u);
-    EXPECT_EQ(run.err, "Cannot open file " + dir.file("无.exe") + "\n");
+    EXPECT_EQ(run.err, dir.file("无.exe") + " -> " + dir.file("无.swf") + ": Cannot open file " + dir.file("无.exe") + "\n");
 }
 
 TEST(WindowsCli, OutputFolderIsJoinedWithBackslashWhateverTheSourceSpelling)

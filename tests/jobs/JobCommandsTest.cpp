@@ -42,10 +42,10 @@ TEST_F(JobCommandsTest, AddedFilesGetTargetsBesideThemEvenAfterRetargeting)
     EXPECT_EQ(extraction.targets, (Paths{Films + "a.swf", Films + "b.swf", Films + "a.swf"}));
 
     desk.folderText = Out;
-    RetargetJobs(extraction, packing, desk);
+    RetargetJobs(extraction, desk);
     EXPECT_EQ(extraction.targets, (Paths{Out + "a.swf", Out + "b.swf", Out + "a.swf"}));
     desk.folderText = Out2;
-    RetargetJobs(extraction, packing, desk);
+    RetargetJobs(extraction, desk);
     EXPECT_EQ(extraction.targets, (Paths{Out2 + "a.swf", Out2 + "b.swf", Out2 + "a.swf"}));
 
     answer({Films + "c.exe", Films + "d.exe"});
@@ -62,7 +62,7 @@ TEST_F(JobCommandsTest, AddedFilesGetTargetsBesideThemEvenAfterRetargeting)
                                  "message: 在设置此路径之前，请确保此路径真的存在，否则可能会导致错误!"}));
 }
 
-TEST_F(JobCommandsTest, RetargetingRewritesTheListOfThePageShowing)
+TEST_F(JobCommandsTest, RetargetingRewritesOnlyTheTargetsOfItsList)
 {
     answer({Films + "a.exe"});
     AddProjectors(extraction, desk);
@@ -72,8 +72,7 @@ TEST_F(JobCommandsTest, RetargetingRewritesTheListOfThePageShowing)
     EXPECT_EQ(desk.filters.back(), "Swf格式Flash|*.Swf");
 
     desk.folderText = Out;
-    desk.onExtractionPage = false; // "Swf --> Exe" or "About"
-    RetargetJobs(extraction, packing, desk);
+    RetargetJobs(packing, desk);
     EXPECT_EQ(packing.targets, (Paths{Out + "m.exe"}));
     EXPECT_EQ(packing.sources, (Paths{Films + "m.swf"}));
     EXPECT_EQ(extraction.targets, (Paths{Films + "a.swf"}));
@@ -87,7 +86,7 @@ TEST_F(JobCommandsTest, RefusedFolderChangesNothing)
         SCOPED_TRACE(text);
         desk.shown.clear();
         desk.folderText = text;
-        RetargetJobs(extraction, packing, desk);
+        RetargetJobs(extraction, desk);
         EXPECT_EQ(desk.shown, (Paths{"message: 在设置此路径之前，请确保此路径真的存在，否则可能会导致错误!",
                                      std::string("message: ") + NativePaths::FolderExampleMessage}));
         EXPECT_EQ(extraction.targets, (Paths{Films + "a.swf"}));
@@ -97,7 +96,7 @@ TEST_F(JobCommandsTest, RefusedFolderChangesNothing)
 TEST_F(JobCommandsTest, RetargetingAnEmptyListShowsOnlyTheWarning)
 {
     desk.folderText = Out;
-    RetargetJobs(extraction, packing, desk);
+    RetargetJobs(extraction, desk);
     EXPECT_EQ(desk.shown, (Paths{"message: 在设置此路径之前，请确保此路径真的存在，否则可能会导致错误!"}));
 }
 

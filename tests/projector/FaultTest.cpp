@@ -276,10 +276,14 @@ protected:
 
     void go(const RunKind& run, const JobList& jobs)
     {
-        if (run.targetExt == std::string(".swf"))
-            RunExtraction(jobs, desk);
-        else
-            RunPacking(jobs, dir.file("player.exe"), desk);
+        const auto status = [this](const std::string& text) { desk.status(text); };
+        if (run.targetExt == std::string(".swf")) {
+            StatusReport report(StatusReport::Run::Extraction, desk, status);
+            RunExtraction(jobs, report);
+        } else {
+            StatusReport report(StatusReport::Run::Packing, desk, status);
+            RunPacking(jobs, dir.file("player.exe"), report);
+        }
     }
 };
 

@@ -9,17 +9,16 @@
 namespace quendrel::test {
 
 // Records what a command showed, in order, and answers the dialogs from a
-// queue prepared by the test (an empty queue cancels).
+// queue prepared by the test (an empty queue cancels). status() records the
+// status line in the same order, for a run's StatusReport.
 class FakeDesk : public Desk {
 public:
     std::vector<std::string> shown; // "message: ..." and "status: ..."
     std::vector<std::string> filters;
     std::deque<std::optional<std::vector<std::string>>> dialogAnswers;
     std::string folderText;
-    bool onExtractionPage = true;
 
     void showMessage(const std::string& text) override { shown.push_back("message: " + text); }
-    void setStatus(const std::string& text) override { shown.push_back("status: " + text); }
     std::optional<std::vector<std::string>> chooseFiles(const std::string& filter) override
     {
         filters.push_back(filter);
@@ -30,7 +29,8 @@ public:
         return answer;
     }
     std::string outputFolderText() override { return folderText; }
-    bool extractionPageShowing() override { return onExtractionPage; }
+
+    void status(const std::string& text) { shown.push_back("status: " + text); }
 };
 
 } // namespace quendrel::test

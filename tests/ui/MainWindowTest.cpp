@@ -4,6 +4,7 @@
 #include "Controls.h"
 #include "FakeDesk.h"
 #include "JobCommands.h"
+#include "JobTexts.h"
 #include "TestFiles.h"
 #include "Unit1.h"
 #include "WebLinks.h"
@@ -43,6 +44,9 @@ protected:
     void SetUp() override
     {
         PlayerPath.clear();
+        // The status line in the order of the messages around it.
+        QObject::connect(form.Panel1, &Panel::captionChanged,
+                         [this](const QString& caption) { desk.status(caption.toStdString()); });
         form.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
     }
@@ -346,6 +350,34 @@ TEST_F(MainWindowTest, BothConversionsFromTheButtons)
     EXPECT_EQ(readFile(out + "a.swf"), readFile(movies[0]));
     EXPECT_EQ(readFile(out + "b.swf"), readFile(movies[1]));
     EXPECT_EQ(desk.shown, (Paths{"status:  正在转换中...", "status:  正在转换中...", "status:  转换完成"}));
+}
+
+TEST_F(MainWindowTest, RetargetingMovesTheTargetsOfThePageShowing)
+{
+    answer({"/films/a.exe"});
+    click("SpeedButton2");
+    answer({"/films/m.swf"});
+    click("SpeedButton6");
+
+    const struct {
+        int page;
+        const char* folder;
+        Paths extractionTargets, packingTargets;
+    } steps[] = {
+        {1, "/out1/", {"/films/a.swf"}, {"/out1/m.exe"}}, // "Swf --> Exe"
+        {2, "/out2/", {"/films/a.swf"}, {"/out2/m.exe"}}, // "About"
+        {0, "/out3/", {"/out3/a.swf"}, {"/out2/m.exe"}},  // "Exe --> Swf"
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.page);
+        form.PageControl1->setCurrentIndex(step.page);
+        desk.folderText = step.folder;
+        click("SpeedButton12");
+        EXPECT_EQ(items(form.ListBox2), step.extractionTargets);
+        EXPECT_EQ(items(form.ListBox4), step.packingTargets);
+    }
+    EXPECT_EQ(items(form.ListBox1), Paths{"/films/a.exe"});
+    EXPECT_EQ(items(form.ListBox3), Paths{"/films/m.swf"});
 }
 
 TEST_F(MainWindowTest, PackingConvertEnabledOnceAPlayerIsChosen)
