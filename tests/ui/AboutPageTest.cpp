@@ -17,6 +17,7 @@
 #include <QTcpSocket>
 #include <QTest>
 #include <QToolButton>
+#include <QWebEnginePage>
 #include <QWebEngineView>
 
 #include <gtest/gtest.h>
@@ -180,7 +181,14 @@ TEST(AboutPage, BrowserLoadsThePageOverHttpAndShowsNoBoxForAnUnreachableOne)
         return !loaded.isEmpty();
     }, LoadTimeoutMs));
     EXPECT_FALSE(loaded.first().first().toBool());
-    QTest::qWait(200);
+    // A round trip to the page's renderer: whatever the browser shows for the
+    // unreachable page is up by the time it answers.
+    bool answered = false;
+    form.WebBrowser1->page()->toPlainText([&](const QString&) { answered = true; });
+    ASSERT_TRUE(waitUntil([&] {
+        boxSeen = boxSeen || anyMessageBoxShown() || QApplication::activeModalWidget();
+        return answered;
+    }, LoadTimeoutMs));
     EXPECT_FALSE(boxSeen || anyMessageBoxShown());
     EXPECT_TRUE(desk.shown.empty());
     EXPECT_TRUE(form.Panel3->isVisible());

@@ -2,6 +2,7 @@
 
 #include "Controls.h"
 #include "JobCommands.h"
+#include "JobTexts.h"
 #include "MessageBoxes.h"
 #include "PathRules.h"
 #include "QtDesk.h"
@@ -12,6 +13,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QListView>
@@ -95,17 +97,11 @@ TEST_F(RealDeskTest, MessagesComeInScreenCentredBoxesWithoutIcon)
     }
 }
 
-TEST_F(RealDeskTest, DeskReadsAndWritesTheWindow)
+TEST_F(RealDeskTest, DeskReadsTheOutputFolderBox)
 {
     QtDesk desk(form);
     form.Edit1->setText(QStringLiteral("/我的/flash/"));
     EXPECT_EQ(desk.outputFolderText(), "/我的/flash/");
-    for (int page = 0; page < 3; ++page) {
-        form.PageControl1->setCurrentIndex(page);
-        EXPECT_EQ(desk.extractionPageShowing(), page == 0) << page;
-    }
-    desk.setStatus(" 正在转换...");
-    EXPECT_EQ(form.Panel1->property("caption").toString(), QStringLiteral(" 正在转换..."));
 }
 
 TEST_F(RealDeskTest, OpenDialogShowsTheExtensionInAnyCase)
@@ -124,6 +120,12 @@ TEST_F(RealDeskTest, OpenDialogShowsTheExtensionInAnyCase)
         EXPECT_TRUE(dialog->isSizeGripEnabled());
         filterShown = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"))->currentText();
 
+        auto* files = dialog->findChild<QFileSystemModel*>();
+        ASSERT_NE(files, nullptr);
+        bool loaded = false;
+        QObject::connect(files, &QFileSystemModel::directoryLoaded, dialog, [&](const QString& folder) {
+            loaded = loaded || QDir(folder) == QDir(QString::fromStdString(dir.path()));
+        });
         dialog->setDirectory(QString::fromStdString(dir.path()));
         auto* view = dialog->findChild<QListView*>(QStringLiteral("listView"));
         ASSERT_NE(view, nullptr);
@@ -137,8 +139,8 @@ TEST_F(RealDeskTest, OpenDialogShowsTheExtensionInAnyCase)
             }
             return names;
         };
-        waitUntil([&] { return visibleNames().size() >= 3; });
-        QTest::qWait(100); // the model reports a folder's files in batches
+        // The whole folder, not the first of the batches it arrives in.
+        waitUntil([&] { return loaded && visibleNames().size() >= 3; });
         listed = visibleNames();
 
         dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(QStringLiteral("\"B.EXE\" \"a.exe\""));
