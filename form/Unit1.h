@@ -1,0 +1,110 @@
+#pragma once
+
+#include "BatchRuns.h"
+#include "Boxes.h"
+#include "JobList.h"
+#include "Toolkit.h"
+#include "WebLinks.h"
+
+#include <chrono>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+
+namespace quendrel {
+
+// What the form needs of the world beyond its toolkit. Each defaults to the
+// real thing; tests put a fixed date or a loopback address in its place.
+struct FormSeams {
+    std::function<std::chrono::year_month_day()> today = LocalToday;
+    // Where ShowDatedWebPage sends the embedded browser.
+    std::string webPageAddress = WebPageAddress;
+};
+
+// The main window without a toolkit: the handlers of its events and the
+// state they work on. A renderer builds the controls of MainWindowControls(),
+// implements Toolkit and sends each event of TForm1Bindings() to its handler.
+class TForm1 {
+public:
+    explicit TForm1(Toolkit& toolkit, FormSeams seams = {});
+    ~TForm1();
+    TForm1(const TForm1&) = delete;
+    TForm1& operator=(const TForm1&) = delete;
+
+    // The caption of the status panel Panel1.
+    void SetStatus(const std::string& text);
+
+    // Event handlers; each runs one operation to its end.
+    void FormShow();
+    void Panel2MouseDown();
+    void SpeedButton1Click();
+    void SpeedButton2Click();
+    void SpeedButton3Click();
+    void SpeedButton4Click();
+    void SpeedButton6Click();
+    void SpeedButton8Click();
+    void SpeedButton11Click();
+    void SpeedButton12Click();
+    void SpeedButton13Click();
+    void SpeedButton14Click();
+    void SpeedButton15Click();
+
+    // The About page's operations.
+    void OpenHomePage();
+    void ShowDatedWebPage();
+
+    const JobList& ExtractionJobs() const { return m_extraction; } // ListBox1, ListBox2
+    const JobList& PackingJobs() const { return m_packing; }       // ListBox3, ListBox4
+
+    // The player program that packing copies; empty until one is chosen.
+    std::string PlayerPath;
+
+private:
+    class FormDesk;
+
+    // Runs a command under the error guard, then shows the job lists as
+    // the command left them.
+    template <class Operation>
+    void run(Operation&& operation);
+    void showJobs();
+    // The list of the page showing: "Exe --> Swf" the extraction list,
+    // "Swf --> Exe" and "About" the packing list.
+    JobList& jobsOfPageShowing();
+
+    Toolkit& m_toolkit;
+    FormSeams m_seams;
+    std::unique_ptr<FormDesk> m_desk;
+    JobList m_extraction;
+    JobList m_packing;
+    // What each run shows: its status texts through SetStatus, its messages.
+    StatusReport m_extractionReport;
+    StatusReport m_packingReport;
+};
+
+enum class Event { Shown, MouseDown, Click };
+
+struct Binding {
+    const char* control;
+    Event event;
+    void (TForm1::*handler)();
+};
+
+// Which handler each event of a control runs. No other control has one.
+std::span<const Binding> TForm1Bindings();
+
+// Runs operation; an error that leaves it is shown in the toolkit's error
+// box, with the full-stop rule, and the caller carries on as after a normal
+// return.
+template <class Operation>
+void Guarded(Toolkit& toolkit, Operation&& operation)
+{
+    try {
+        operation();
+    } catch (const std::exception& error) {
+        toolkit.showErrorBox(WithFullStop(error.what()));
+    }
+}
+
+} // namespace quendrel
