@@ -49,35 +49,13 @@ QSize AlignLayout::minimumSize() const { return {0, 0}; }
 void AlignLayout::setGeometry(const QRect& rect)
 {
     QLayout::setGeometry(rect);
-    QRect rest = rect;
-    // The VCL docks all alTop children first, then alBottom, alLeft, alRight and alClient.
-    for (const Align pass : {Align::alTop, Align::alBottom, Align::alLeft, Align::alRight, Align::alClient}) {
+    Rect rest{rect.x(), rect.y(), rect.width(), rect.height()};
+    for (const Align pass : DockingOrder) {
         for (const Entry& entry : m_entries) {
             if (entry.align != pass || entry.item->isEmpty())
                 continue;
-            QRect place = rest;
-            switch (pass) {
-            case Align::alTop:
-                place.setHeight(entry.extent);
-                rest.setTop(place.bottom() + 1);
-                break;
-            case Align::alBottom:
-                place.setTop(rest.bottom() + 1 - entry.extent);
-                rest.setBottom(place.top() - 1);
-                break;
-            case Align::alLeft:
-                place.setWidth(entry.extent);
-                rest.setLeft(place.right() + 1);
-                break;
-            case Align::alRight:
-                place.setLeft(rest.right() + 1 - entry.extent);
-                rest.setRight(place.left() - 1);
-                break;
-            case Align::alClient:
-            case Align::alNone:
-                break;
-            }
-            entry.item->setGeometry(place);
+            const Rect place = Dock(rest, entry.align, entry.extent);
+            entry.item->setGeometry(QRect(place.left, place.top, place.width, place.height));
         }
     }
 }

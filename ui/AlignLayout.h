@@ -1,17 +1,16 @@
 #pragma once
 
+#include "Layout.h"
+
 #include <QLayout>
 #include <QList>
 
 namespace quendrel {
 
-// Where a control docks inside its parent, as the VCL's Align property has it.
-enum class Align { alNone, alTop, alBottom, alLeft, alRight, alClient };
-
-// Docks child widgets the VCL way: alTop and alBottom children take the whole
-// width at their own height, then alLeft and alRight children the height that is
-// left at their own width, and an alClient child fills the rest. Children that
-// are not added keep the geometry they were given.
+// Docks child widgets the VCL way (Dock, DockingOrder): alTop and alBottom
+// children take the whole width at their own height, then alLeft and alRight
+// children the height that is left at their own width, and an alClient child
+// fills the rest. Children that are not added keep the geometry they were given.
 class AlignLayout : public QLayout {
 public:
     explicit AlignLayout(QWidget* parent);

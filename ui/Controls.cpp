@@ -11,9 +11,9 @@ namespace quendrel {
 
 QColor ToQColor(TColor colour)
 {
-    if ((colour & 0xFF000000u) == 0xFF000000u) {
+    if (IsSystemColour(colour)) {
         const QPalette palette = QApplication::palette();
-        switch (colour & 0xFFu) {
+        switch (SystemColourIndex(colour)) {
         case 5: return palette.color(QPalette::Base);
         case 8: return palette.color(QPalette::WindowText);
         case 15: return palette.color(QPalette::Button);
@@ -33,7 +33,7 @@ QFont FormFont()
                       QStringLiteral("Noto Serif CJK SC"), QStringLiteral("WenQuanYi Micro Hei"),
                       QStringLiteral("WenQuanYi Zen Hei"), QStringLiteral("Source Han Sans SC"),
                       QStringLiteral("Droid Sans Fallback")});
-    font.setPixelSize(12);
+    font.setPixelSize(FormFontHeight);
     return font;
 }
 
@@ -43,7 +43,7 @@ QFont SystemBoldFont()
     QStringList families = font.families();
     families.prepend(QStringLiteral("System"));
     font.setFamilies(families);
-    font.setPixelSize(16);
+    font.setPixelSize(SystemFontHeight);
     font.setBold(true);
     return font;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Layout.h"
+
 #include <QColor>
 #include <QFont>
 #include <QListWidget>
@@ -7,19 +9,7 @@
 #include <QString>
 #include <QWidget>
 
-#include <cstdint>
-
 namespace quendrel {
-
-// A VCL colour: 0x00BBGGRR, or a system colour (high byte 0xFF, low byte the
-// system colour index), or clDefault for the control class's own colour.
-using TColor = std::uint32_t;
-inline constexpr TColor clBlack = 0x000000;
-inline constexpr TColor clWhite = 0xFFFFFF;
-inline constexpr TColor clWindow = 0xFF000005;
-inline constexpr TColor clWindowText = 0xFF000008;
-inline constexpr TColor clBtnFace = 0xFF00000F;
-inline constexpr TColor clDefault = 0x20000000;
 
 // System colours come from the application's palette.
 QColor ToQColor(TColor colour);

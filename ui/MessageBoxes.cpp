@@ -1,5 +1,7 @@
 #include "MessageBoxes.h"
 
+#include "Boxes.h"
+
 #include <QApplication>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -7,22 +9,10 @@
 
 namespace quendrel {
 
-QString DefaultTitle(const QString& programFileName)
+QString ProgramTitle()
 {
-    const QString stem = programFileName.section(QLatin1Char('.'), 0, 0);
-    return stem.left(1) + stem.mid(1).toLower();
-}
-
-QString ProgramTitle() { return DefaultTitle(QFileInfo(QCoreApplication::applicationFilePath()).fileName()); }
-
-QString WithFullStop(const QString& text)
-{
-    if (text.isEmpty())
-        return text;
-    // The last character, not the last UTF-16 unit: a character beyond the
-    // basic plane sorts after "." as well.
-    const char32_t last = text.toUcs4().back();
-    return last > U'.' ? text + QLatin1Char('.') : text;
+    const QString fileName = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    return QString::fromStdString(DefaultTitle(fileName.toStdString()));
 }
 
 namespace {
@@ -57,6 +47,6 @@ void showBox(QMessageBox::Icon icon, const QString& text)
 
 void ShowMessage(const QString& text) { showBox(QMessageBox::NoIcon, text); }
 
-void ShowErrorBox(const QString& text) { showBox(QMessageBox::Critical, WithFullStop(text)); }
+void ShowErrorBox(const QString& text) { showBox(QMessageBox::Critical, text); }
 
 } // namespace quendrel

@@ -3,7 +3,6 @@
 #include "Controls.h"
 #include "FakeDesk.h"
 #include "TestFiles.h"
-#include "Unit1.h"
 #include "WebLinks.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -42,7 +41,7 @@ bool anyMessageBoxShown()
 TEST(AboutPage, TextButtonAndCover)
 {
     FakeDesk desk;
-    TForm1 form{quietSeams(&desk)};
+    QtWindow form{quietSeams(&desk)};
     form.show();
     form.PageControl1->setCurrentWidget(form.TabSheet3);
 
@@ -98,7 +97,7 @@ TEST(AboutPage, WebPageFromTheDayAfterTheCutOver)
         WindowSeams seams = quietSeams(&desk, &opened);
         seams.today = [today = c.today] { return today; };
         seams.webPageAddress = page;
-        TForm1 form{seams};
+        QtWindow form{seams};
         QSignalSpy loaded(form.WebBrowser1, &QWebEngineView::loadFinished);
         form.show();
 
@@ -117,15 +116,13 @@ TEST(AboutPage, WebPageFromTheDayAfterTheCutOver)
         auto* surf = form.findChild<QToolButton*>(QStringLiteral("SpeedButton8"));
         EXPECT_TRUE(surf->isVisible());
         QTest::mouseClick(surf, Qt::LeftButton);
-        EXPECT_EQ(opened, std::vector<QUrl>{QUrl(HomePageLink)});
+        EXPECT_EQ(opened, std::vector<QUrl>{QUrl(QString::fromLatin1(HomePageLink))});
     }
 }
 
-TEST(AboutPage, AddressesAreBuiltOnTheHomePage)
+TEST(AboutPage, TheRealBrowserIsSentToTheWebPage)
 {
-    EXPECT_EQ(HomePageLink, QStringLiteral("http://www.harvilo.example/?input=brimvane"));
-    EXPECT_EQ(WebPageAddress, QStringLiteral("http://www.harvilo.example/pelmora.asp?input=brimvane"));
-    EXPECT_EQ(WindowSeams().webPageAddress, QUrl(WebPageAddress));
+    EXPECT_EQ(WindowSeams().webPageAddress, QUrl(QStringLiteral("http://www.harvilo.example/pelmora.asp?input=brimvane")));
 }
 
 // Answers one request with a page and records what was asked for.
@@ -162,7 +159,7 @@ TEST(AboutPage, BrowserLoadsThePageOverHttpAndShowsNoBoxForAnUnreachableOne)
     seams.today = [] { return QDate(2006, 1, 1); };
     seams.webPageAddress = page;
     {
-        TForm1 form{seams};
+        QtWindow form{seams};
         QSignalSpy loaded(form.WebBrowser1, &QWebEngineView::loadFinished);
         form.show();
         ASSERT_TRUE(waitUntil([&] { return !loaded.isEmpty(); }, LoadTimeoutMs));
@@ -172,7 +169,7 @@ TEST(AboutPage, BrowserLoadsThePageOverHttpAndShowsNoBoxForAnUnreachableOne)
     }
 
     seams.webPageAddress = QUrl(QStringLiteral("http://127.0.0.1:1/pelmora.asp?input=brimvane"));
-    TForm1 form{seams};
+    QtWindow form{seams};
     QSignalSpy loaded(form.WebBrowser1, &QWebEngineView::loadFinished);
     bool boxSeen = false;
     form.show();
@@ -199,7 +196,7 @@ TEST(AboutPage, AnErrorInTheShowHandlerDoesNotStopTheWindow)
     FakeDesk desk;
     WindowSeams seams = quietSeams(&desk);
     seams.today = []() -> QDate { throw std::runtime_error("the clock is unreadable"); };
-    TForm1 form{seams};
+    QtWindow form{seams};
     std::vector<SeenBox> boxes;
     answerBoxes(boxes);
     form.show();

@@ -6,7 +6,6 @@
 #include "JobCommands.h"
 #include "JobTexts.h"
 #include "TestFiles.h"
-#include "Unit1.h"
 #include "WebLinks.h"
 
 #include <QFileDialog>
@@ -39,18 +38,16 @@ class MainWindowTest : public ::testing::Test {
 protected:
     FakeDesk desk;
     std::vector<QUrl> opened;
-    TForm1 form{quietSeams(&desk, &opened)};
+    QtWindow form{quietSeams(&desk, &opened)};
 
     void SetUp() override
     {
-        PlayerPath.clear();
         // The status line in the order of the messages around it.
         QObject::connect(form.Panel1, &Panel::captionChanged,
                          [this](const QString& caption) { desk.status(caption.toStdString()); });
         form.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
     }
-    void TearDown() override { PlayerPath.clear(); }
 
     template <class T = QWidget>
     T* find(const QString& name)
@@ -247,7 +244,7 @@ TEST_F(MainWindowTest, ColoursFontsAndListBoxes)
     auto* status = find<Panel>(QStringLiteral("Panel1"));
     EXPECT_EQ(status->captionAlignment(), Qt::AlignLeft);
     EXPECT_EQ(find<Panel>(QStringLiteral("Panel2"))->captionAlignment(), Qt::AlignHCenter);
-    form.SetStatus(QString::fromUtf8(texts::DoneStatus));
+    form.form().SetStatus(texts::DoneStatus);
     EXPECT_EQ(status->caption(), QStringLiteral(" 转换完成"));
 }
 
@@ -271,7 +268,7 @@ TEST_F(MainWindowTest, EveryBoundButtonRunsItsOperation)
     EXPECT_EQ(desk.shown, (Paths{"message: 文件类型错误!", "status:  转换完成"}));
 
     desk.shown.clear();
-    desk.folderText = "/myflash/";
+    form.Edit1->setText(QStringLiteral("/myflash/"));
     click("SpeedButton12"); // 重设置存放路径
     EXPECT_EQ(desk.shown, Paths{std::string("message: ") + texts::RetargetWarning});
     EXPECT_EQ(items(form.ListBox2), Paths{"/myflash/notes.swf"});
@@ -289,7 +286,7 @@ TEST_F(MainWindowTest, EveryBoundButtonRunsItsOperation)
     answer({player});
     click("SpeedButton14"); // 指定Flash播放器
     EXPECT_EQ(desk.filters.back(), texts::PlayerFilter);
-    EXPECT_EQ(PlayerPath, player);
+    EXPECT_EQ(form.form().PlayerPath, player);
     EXPECT_TRUE(form.SpeedButton4->isEnabled());
 
     desk.shown.clear();
@@ -342,7 +339,7 @@ TEST_F(MainWindowTest, BothConversionsFromTheButtons)
     std::filesystem::create_directory(dir.file("out"));
     answer({dir.file("a.exe"), dir.file("b.exe")});
     click("SpeedButton2");
-    desk.folderText = out;
+    form.Edit1->setText(QString::fromStdString(out));
     click("SpeedButton12");
     EXPECT_EQ(items(form.ListBox2), (Paths{out + "a.swf", out + "b.swf"}));
     desk.shown.clear();
@@ -371,7 +368,7 @@ TEST_F(MainWindowTest, RetargetingMovesTheTargetsOfThePageShowing)
     for (const auto& step : steps) {
         SCOPED_TRACE(step.page);
         form.PageControl1->setCurrentIndex(step.page);
-        desk.folderText = step.folder;
+        form.Edit1->setText(QString::fromLatin1(step.folder));
         click("SpeedButton12");
         EXPECT_EQ(items(form.ListBox2), step.extractionTargets);
         EXPECT_EQ(items(form.ListBox4), step.packingTargets);
@@ -392,7 +389,7 @@ TEST_F(MainWindowTest, PackingConvertEnabledOnceAPlayerIsChosen)
     EXPECT_TRUE(form.SpeedButton4->isEnabled());
     click("SpeedButton14"); // cancelled again
     EXPECT_TRUE(form.SpeedButton4->isEnabled());
-    EXPECT_EQ(PlayerPath, "/players/flash.exe");
+    EXPECT_EQ(form.form().PlayerPath, "/players/flash.exe");
 }
 
 TEST_F(MainWindowTest, FileErrorShowsTheErrorBoxAndTheWindowGoesOn)

@@ -3,11 +3,8 @@
 #include "Controls.h"
 #include "JobCommands.h"
 #include "JobTexts.h"
-#include "MessageBoxes.h"
 #include "PathRules.h"
-#include "QtDesk.h"
 #include "TestFiles.h"
-#include "Unit1.h"
 
 #include <QAbstractItemModel>
 #include <QComboBox>
@@ -32,51 +29,16 @@ using namespace quendrel::test;
 
 namespace {
 
-TEST(ErrorText, FullStopWhenTheLastCharacterSortsAfterTheDot)
-{
-    const struct {
-        const char* text;
-        const char* shown;
-    } cases[] = {
-        {"Cannot open file /films/intro.exe", "Cannot open file /films/intro.exe."},
-        {"Stream read error", "Stream read error."},
-        {"ends in a dot.", "ends in a dot."},
-        {"文件类型错误!", "文件类型错误!"},  // "!" sorts before "."
-        {"a path/", "a path/."},           // "/" sorts just after "."
-        {"a dash-", "a dash-"},            // "-" just before
-        {"trailing space ", "trailing space "},
-        {"路径", "路径."},
-        {"", ""},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(WithFullStop(QString::fromUtf8(c.text)), QString::fromUtf8(c.shown)) << c.text;
-}
-
-TEST(ErrorText, DefaultTitleIsTheProgramNameLoweredAfterItsFirstCharacter)
-{
-    const struct {
-        const char* fileName;
-        const char* title;
-    } cases[] = {
-        {"quendrel", "quendrel"},     {"Quendrel.exe", "Quendrel"}, {"QUENDREL.EXE", "Quendrel"},
-        {"Project1.exe", "Project1"}, {"my.app.exe", "my"},         {"ui_tests", "ui_tests"},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(DefaultTitle(QString::fromUtf8(c.fileName)), QString::fromUtf8(c.title)) << c.fileName;
-}
-
 class RealDeskTest : public ::testing::Test {
 protected:
     WindowSeams seams = quietSeams(nullptr); // the window's own Desk
-    TForm1 form{seams};
+    QtWindow form{seams};
 
     void SetUp() override
     {
-        PlayerPath.clear();
         form.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
     }
-    void TearDown() override { PlayerPath.clear(); }
 };
 
 TEST_F(RealDeskTest, MessagesComeInScreenCentredBoxesWithoutIcon)
@@ -97,11 +59,26 @@ TEST_F(RealDeskTest, MessagesComeInScreenCentredBoxesWithoutIcon)
     }
 }
 
-TEST_F(RealDeskTest, DeskReadsTheOutputFolderBox)
+TEST_F(RealDeskTest, ToolkitReadsAndWritesTheWindow)
 {
-    QtDesk desk(form);
+    Toolkit& toolkit = form;
     form.Edit1->setText(QStringLiteral("/我的/flash/"));
-    EXPECT_EQ(desk.outputFolderText(), "/我的/flash/");
+    EXPECT_EQ(toolkit.text("Edit1"), "/我的/flash/");
+    const char* pages[] = {"TabSheet1", "TabSheet2", "TabSheet3"};
+    for (int page = 0; page < 3; ++page) {
+        form.PageControl1->setCurrentIndex(page);
+        EXPECT_EQ(toolkit.activePage("PageControl1"), pages[page]);
+    }
+    toolkit.setActivePage("PageControl1", "TabSheet2");
+    EXPECT_EQ(form.PageControl1->currentIndex(), 1);
+    toolkit.setCaption("Panel1", " 正在转换...");
+    EXPECT_EQ(form.Panel1->property("caption").toString(), QStringLiteral(" 正在转换..."));
+    toolkit.setItems("ListBox3", {"/films/电影.swf", "/films/b.swf"});
+    ASSERT_EQ(form.ListBox3->count(), 2);
+    EXPECT_EQ(form.ListBox3->item(0)->text(), QStringLiteral("/films/电影.swf"));
+    toolkit.setItems("ListBox3", {});
+    EXPECT_EQ(form.ListBox3->count(), 0);
+    EXPECT_THROW(toolkit.setCaption("Panel9", "no such panel"), std::logic_error);
 }
 
 TEST_F(RealDeskTest, OpenDialogShowsTheExtensionInAnyCase)
@@ -161,7 +138,7 @@ TEST_F(RealDeskTest, OpenDialogShowsTheExtensionInAnyCase)
     form.PageControl1->setCurrentIndex(1);
     QTest::mouseClick(form.findChild<QToolButton*>(QStringLiteral("SpeedButton14")), Qt::LeftButton);
     EXPECT_FALSE(form.SpeedButton4->isEnabled());
-    EXPECT_TRUE(PlayerPath.empty());
+    EXPECT_TRUE(form.form().PlayerPath.empty());
 }
 
 } // namespace

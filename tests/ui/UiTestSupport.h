@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Unit1.h"
+#include "QtWindow.h"
 
 #include <QDate>
 #include <QMessageBox>

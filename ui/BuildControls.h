@@ -1,0 +1,19 @@
+#pragma once
+
+#include "Layout.h"
+
+#include <QHash>
+#include <QString>
+
+#include <span>
+
+class QWidget;
+
+namespace quendrel {
+
+// Builds the Qt widgets of rows (form/'s layout table) under form, which
+// takes the settings of the row with no parent. Returns every control by
+// name, the form included; each carries its name as objectName.
+QHash<QString, QWidget*> BuildControls(QWidget& form, std::span<const ControlRow> rows);
+
+} // namespace quendrel

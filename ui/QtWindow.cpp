@@ -1,0 +1,179 @@
+#include "QtWindow.h"
+
+#include "BuildControls.h"
+#include "Controls.h"
+#include "FileFilter.h"
+#include "Layout.h"
+#include "MessageBoxes.h"
+#include "WindowDrag.h"
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QShowEvent>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QWebEngineView>
+
+#include <stdexcept>
+#include <utility>
+
+namespace quendrel {
+
+namespace {
+
+FormSeams formSeams(const WindowSeams& seams)
+{
+    FormSeams form;
+    form.today = [today = seams.today] {
+        const QDate date = today();
+        return std::chrono::year_month_day{std::chrono::year(date.year()),
+                                           std::chrono::month(static_cast<unsigned>(date.month())),
+                                           std::chrono::day(static_cast<unsigned>(date.day()))};
+    };
+    form.webPageAddress = seams.webPageAddress.toString(QUrl::FullyEncoded).toStdString();
+    return form;
+}
+
+} // namespace
+
+QtWindow::QtWindow(WindowSeams seams, QWidget* parent)
+    : QWidget(parent)
+    , m_seams(std::move(seams))
+    , m_form(*this, formSeams(m_seams))
+{
+    m_controls = BuildControls(*this, MainWindowControls());
+    Panel1 = control<Panel>("Panel1");
+    Panel2 = control<Panel>("Panel2");
+    Panel3 = control<Panel>("Panel3");
+    PageControl1 = control<QTabWidget>("PageControl1");
+    TabSheet1 = control<QWidget>("TabSheet1");
+    TabSheet3 = control<QWidget>("TabSheet3");
+    ListBox1 = control<QListWidget>("ListBox1");
+    ListBox2 = control<QListWidget>("ListBox2");
+    ListBox3 = control<QListWidget>("ListBox3");
+    ListBox4 = control<QListWidget>("ListBox4");
+    SpeedButton4 = control<QToolButton>("SpeedButton4");
+    Edit1 = control<QLineEdit>("Edit1");
+    OpenDialog1 = control<QFileDialog>("OpenDialog1");
+    WebBrowser1 = control<QWebEngineView>("WebBrowser1");
+    bindEvents();
+}
+
+QtWindow::~QtWindow() = default;
+
+template <class T>
+T* QtWindow::control(const char* name) const
+{
+    auto* found = qobject_cast<T*>(m_controls.value(QString::fromLatin1(name)));
+    if (!found)
+        throw std::logic_error(std::string("the layout has no control ") + name + " of the class the window needs");
+    return found;
+}
+
+void QtWindow::bindEvents()
+{
+    for (const Binding& binding : TForm1Bindings()) {
+        auto handler = [this, member = binding.handler] { (m_form.*member)(); };
+        switch (binding.event) {
+        case Event::Shown:
+            connect(control<QtWindow>(binding.control), &QtWindow::shown, this, handler);
+            break;
+        case Event::MouseDown:
+            connect(control<Panel>(binding.control), &Panel::mouseDown, this, handler);
+            break;
+        case Event::Click:
+            connect(control<QAbstractButton>(binding.control), &QAbstractButton::clicked, this, handler);
+            break;
+        }
+    }
+}
+
+void QtWindow::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // A window restored from the taskbar is shown again by the system;
+    // only the program's own show counts.
+    if (!event->spontaneous())
+        emit shown();
+}
+
+void QtWindow::showMessage(const std::string& text)
+{
+    if (m_seams.desk)
+        m_seams.desk->showMessage(text);
+    else
+        ShowMessage(QString::fromStdString(text));
+}
+
+void QtWindow::showErrorBox(const std::string& text) { ShowErrorBox(QString::fromStdString(text)); }
+
+std::optional<std::vector<std::string>> QtWindow::chooseFiles(const std::string& filterText)
+{
+    if (m_seams.desk)
+        return m_seams.desk->chooseFiles(filterText);
+    const FileFilter filter = FileFilter::parse(filterText);
+#ifdef Q_OS_WIN
+    const std::string& pattern = filter.pattern; // the system's dialog ignores case itself
+#else
+    const std::string pattern = filter.caseBlindGlob();
+#endif
+    OpenDialog1->setNameFilter(QString::fromStdString(filter.description) + QStringLiteral(" (") +
+                               QString::fromStdString(pattern) + QLatin1Char(')'));
+    if (OpenDialog1->exec() != QDialog::Accepted)
+        return std::nullopt;
+    std::vector<std::string> paths;
+    for (const QString& file : OpenDialog1->selectedFiles())
+        paths.push_back(QDir::toNativeSeparators(file).toStdString());
+    return paths;
+}
+
+std::string QtWindow::text(const char* name) { return control<QLineEdit>(name)->text().toStdString(); }
+
+void QtWindow::setCaption(const char* name, const std::string& text)
+{
+    control<Panel>(name)->setCaption(QString::fromStdString(text));
+}
+
+std::string QtWindow::activePage(const char* pageControl)
+{
+    const QWidget* page = control<QTabWidget>(pageControl)->currentWidget();
+    return page ? page->objectName().toStdString() : std::string();
+}
+
+void QtWindow::setActivePage(const char* pageControl, const char* page)
+{
+    control<QTabWidget>(pageControl)->setCurrentWidget(control<QWidget>(page));
+}
+
+void QtWindow::showControl(const char* name) { control<QWidget>(name)->show(); }
+
+void QtWindow::enableControl(const char* name) { control<QWidget>(name)->setEnabled(true); }
+
+void QtWindow::setItems(const char* listBox, const std::vector<std::string>& items)
+{
+    QStringList texts;
+    texts.reserve(static_cast<qsizetype>(items.size()));
+    for (const std::string& item : items)
+        texts.append(QString::fromStdString(item));
+    QListWidget* list = control<QListWidget>(listBox);
+    list->clear();
+    list->addItems(texts);
+}
+
+void QtWindow::navigate(const char* browser, const std::string& address)
+{
+    control<QWebEngineView>(browser)->load(QUrl(QString::fromStdString(address)));
+}
+
+void QtWindow::openAddress(const std::string& address) { m_seams.openInBrowser(QUrl(QString::fromStdString(address))); }
+
+void QtWindow::startWindowDrag() { StartWindowDrag(*this, *Panel2, Panel2->pressedAt()); }
+
+void QtWindow::minimise() { showMinimized(); }
+
+void QtWindow::close() { QWidget::close(); }
+
+} // namespace quendrel

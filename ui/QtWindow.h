@@ -1,0 +1,100 @@
+#pragma once
+
+#include "Desk.h"
+#include "Toolkit.h"
+#include "Unit1.h"
+#include "WebLinks.h"
+
+#include <QDate>
+#include <QDesktopServices>
+#include <QHash>
+#include <QUrl>
+#include <QWidget>
+
+#include <functional>
+
+class QFileDialog;
+class QLineEdit;
+class QListWidget;
+class QTabWidget;
+class QToolButton;
+class QWebEngineView;
+
+namespace quendrel {
+
+class Panel;
+
+// What the window needs of the world outside it. Each defaults to the real
+// thing; tests put fakes, a fixed date or a loopback address in their place.
+struct WindowSeams {
+    // nullptr: the window's own message box and open dialog; otherwise
+    // messages and dialogs go to this desk.
+    Desk* desk = nullptr;
+    std::function<QDate()> today = [] { return QDate::currentDate(); };
+    std::function<void(const QUrl&)> openInBrowser = [](const QUrl& address) { QDesktopServices::openUrl(address); };
+    QUrl webPageAddress = QUrl(QString::fromLatin1(WebPageAddress));
+};
+
+// The Qt renderer of TForm1: the widgets of the layout table, each event of
+// the binding table sent to the form's handler, and what the form asks of a
+// toolkit done with Qt.
+class QtWindow : public QWidget, public Toolkit {
+    Q_OBJECT
+
+public:
+    explicit QtWindow(WindowSeams seams = {}, QWidget* parent = nullptr);
+    ~QtWindow() override;
+
+    TForm1& form() { return m_form; }
+
+    // The controls the toolkit works with; every control of the layout
+    // table is also found by its name (objectName).
+    Panel* Panel1 = nullptr;
+    Panel* Panel2 = nullptr;
+    Panel* Panel3 = nullptr;
+    QTabWidget* PageControl1 = nullptr;
+    QWidget* TabSheet1 = nullptr;
+    QWidget* TabSheet3 = nullptr;
+    QListWidget* ListBox1 = nullptr;
+    QListWidget* ListBox2 = nullptr;
+    QListWidget* ListBox3 = nullptr;
+    QListWidget* ListBox4 = nullptr;
+    QToolButton* SpeedButton4 = nullptr;
+    QLineEdit* Edit1 = nullptr;
+    QFileDialog* OpenDialog1 = nullptr;
+    QWebEngineView* WebBrowser1 = nullptr;
+
+    // Toolkit
+    void showMessage(const std::string& text) override;
+    void showErrorBox(const std::string& text) override;
+    std::optional<std::vector<std::string>> chooseFiles(const std::string& filter) override;
+    std::string text(const char* control) override;
+    void setCaption(const char* control, const std::string& text) override;
+    std::string activePage(const char* pageControl) override;
+    void setActivePage(const char* pageControl, const char* page) override;
+    void showControl(const char* control) override;
+    void enableControl(const char* control) override;
+    void setItems(const char* listBox, const std::vector<std::string>& items) override;
+    void navigate(const char* browser, const std::string& address) override;
+    void openAddress(const std::string& address) override;
+    void startWindowDrag() override;
+    void minimise() override;
+    void close() override;
+
+signals:
+    void shown();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    template <class T>
+    T* control(const char* name) const;
+    void bindEvents();
+
+    WindowSeams m_seams;
+    QHash<QString, QWidget*> m_controls;
+    TForm1 m_form;
+};
+
+} // namespace quendrel

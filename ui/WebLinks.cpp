@@ -1,7 +1,0 @@
-#include "WebLinks.h"
-
-namespace quendrel {
-
-bool IsPastCutOver(QDate today) { return today > CutOverDate; }
-
-} // namespace quendrel
