@@ -1,0 +1,6 @@
+#include "Win32Window.h"
+
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int showCommand)
+{
+    return quendrel::RunMainWindow(showCommand);
+}

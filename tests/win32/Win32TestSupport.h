@@ -1,0 +1,71 @@
+#pragma once
+
+#include "Win32Window.h"
+
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace quendrel::test {
+
+// A box the window asked for, as MessageBoxW would have been called.
+struct AskedBox {
+    HWND owner;
+    std::wstring text;
+    std::wstring title;
+    UINT style;
+};
+
+// What the open dialog was asked: the fields of OPENFILENAMEW the window sets.
+struct AskedDialog {
+    HWND owner;
+    std::wstring filter; // with its NULs
+    DWORD flags;
+    DWORD bufferChars;
+    bool noTitle, noFolder, noDefaultExtension, emptyFileName;
+};
+
+// Answers the window's boxes and dialog in the system's place and records
+// what it was asked. A dialog answer is what GetOpenFileNameW writes to its
+// buffer ("C:\\films\0a.exe\0b.exe\0"); an empty queue cancels.
+struct FakeSystem {
+    std::vector<AskedBox> boxes;
+    std::vector<AskedDialog> dialogs;
+    std::deque<std::wstring> dialogAnswers;
+    std::vector<std::pair<HWND, std::wstring>> opened;
+
+    Win32Seams seams(int dpi = 96);
+    void answer(const std::wstring& buffer) { dialogAnswers.push_back(buffer); }
+};
+
+// Processes the thread's messages until done() holds or the time is up.
+bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+// Processes the messages that are already waiting.
+void pumpPending();
+
+// The window's class name and text.
+std::wstring className(HWND window);
+std::wstring windowText(HWND window);
+// The window's place in its parent's client area (for a top-level window: on the screen).
+RECT placeInParent(HWND window);
+// The first descendant of parent of the window class, or nullptr.
+HWND findDescendant(HWND parent, const wchar_t* windowClass);
+
+// The window's client area as it paints itself (WM_PRINTCLIENT) into a bitmap.
+class Snapshot {
+public:
+    explicit Snapshot(HWND window);
+    COLORREF at(int x, int y) const;
+    int width() const { return m_width; }
+    int height() const { return m_height; }
+    // The lowest brightness (R + G + B) of any pixel: how dark the darkest ink is.
+    int darkest() const;
+
+private:
+    int m_width = 0, m_height = 0;
+    std::vector<COLORREF> m_pixels;
+};
+
+} // namespace quendrel::test
