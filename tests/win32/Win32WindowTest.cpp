@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <map>
 #include <optional>
 
@@ -539,6 +540,103 @@ TEST_F(Win32WindowTest, FileErrorShowsTheErrorBoxAndTheWindowGoesOn)
     EXPECT_EQ(status(), " 正在转换中...");
     EXPECT_TRUE(::IsWindowVisible(window->handle()));
     EXPECT_EQ(items("ListBox1").size(), 3u);
+}
+
+// A system message box as the user saw it before pressing its OK button.
+struct SeenBox {
+    std::wstring title;
+    std::wstring text;
+    bool icon = false;
+    std::vector<std::wstring> buttons; // the visible ones
+    RECT place{};
+};
+
+// Answers the thread's next message boxes with OK from a timer that runs in
+// their modal loop, recording each.
+class BoxAnswerer {
+public:
+    std::vector<SeenBox> seen;
+
+    BoxAnswerer() : m_timer(::SetTimer(nullptr, 0, 10, onTimer)) { s_current = this; }
+    ~BoxAnswerer()
+    {
+        ::KillTimer(nullptr, m_timer);
+        s_current = nullptr;
+    }
+
+private:
+    static void CALLBACK onTimer(HWND, UINT, UINT_PTR, DWORD)
+    {
+        HWND box = nullptr;
+        ::EnumThreadWindows(::GetCurrentThreadId(), [](HWND window, LPARAM found) -> BOOL {
+            if (className(window) != L"#32770" || !::IsWindowVisible(window))
+                return TRUE;
+            *reinterpret_cast<HWND*>(found) = window;
+            return FALSE;
+        }, reinterpret_cast<LPARAM>(&box));
+        if (!box || !s_current)
+            return;
+        SeenBox seen;
+        seen.title = windowText(box);
+        ::GetWindowRect(box, &seen.place);
+        HWND ok = nullptr;
+        for (HWND child = ::GetWindow(box, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+            if (!::IsWindowVisible(child))
+                continue;
+            const auto style = ::GetWindowLongW(child, GWL_STYLE);
+            if (className(child) == L"Button") {
+                seen.buttons.push_back(windowText(child));
+                if (::GetDlgCtrlID(child) == IDOK)
+                    ok = child;
+            } else if (className(child) == L"Static" && (style & SS_TYPEMASK) == SS_ICON) {
+                seen.icon = seen.icon || ::SendMessageW(child, STM_GETICON, 0, 0) != 0;
+            } else if (className(child) == L"Static" && !windowText(child).empty()) {
+                seen.text = windowText(child);
+            }
+        }
+        s_current->seen.push_back(seen);
+        if (ok)
+            ::SendMessageW(ok, BM_CLICK, 0, 0);
+        else
+            ::PostMessageW(box, WM_COMMAND, IDOK, 0);
+    }
+
+    UINT_PTR m_timer;
+    static inline BoxAnswerer* s_current = nullptr;
+};
+
+TEST_F(Win32WindowTest, TheSystemsBoxesAreScreenCentredWithOneOkButton)
+{
+    Win32Seams seams = system.seams();
+    seams.messageBox = Win32Seams().messageBox; // the real MessageBoxW
+    window.reset();
+    window.emplace(seams, formSeams);
+    window->show();
+    pumpPending();
+
+    TempDir dir;
+    system.answer(Wide(dir.file("missing.exe")) + L'\0');
+    click("SpeedButton2");
+    BoxAnswerer answerer;
+    click("SpeedButton12"); // the warning, then the example: Edit1 is empty
+    click("SpeedButton1");  // the error box
+    ASSERT_EQ(answerer.seen.size(), 3u);
+    EXPECT_EQ(answerer.seen[0].text, Wide(texts::RetargetWarning));
+    EXPECT_EQ(answerer.seen[1].text, Wide(texts::WindowsFolderExample));
+    EXPECT_EQ(answerer.seen[2].text, Wide("Cannot open file " + dir.file("missing.exe") + "."));
+
+    RECT work{};
+    ASSERT_TRUE(::SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0));
+    for (std::size_t i = 0; i < answerer.seen.size(); ++i) {
+        SCOPED_TRACE(i);
+        const SeenBox& box = answerer.seen[i];
+        EXPECT_EQ(box.title, L"win32_tests");
+        EXPECT_EQ(box.buttons, std::vector<std::wstring>{L"OK"});
+        EXPECT_EQ(box.icon, i == 2); // the error box alone
+        EXPECT_LE(std::abs((box.place.left + box.place.right) - (work.left + work.right)), 2);
+        EXPECT_LE(std::abs((box.place.top + box.place.bottom) - (work.top + work.bottom)), 2);
+    }
+    EXPECT_TRUE(::IsWindowVisible(window->handle()));
 }
 
 TEST(OpenDialog, ChosenPathsFromWhatTheDialogWrote)

@@ -1,0 +1,35 @@
+// The window at the system's DPI, set to 144 (150 %) in the registry before
+// this program starts (scripts/test-windows does it: LogPixels).
+
+#include "Win32TestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace quendrel;
+using namespace quendrel::test;
+
+namespace {
+
+TEST(SystemDpi, TheWindowIsLaidOutAtTheSystemsDpi)
+{
+    HDC screen = ::GetDC(nullptr);
+    const int systemDpi = ::GetDeviceCaps(screen, LOGPIXELSY);
+    ::ReleaseDC(nullptr, screen);
+    ASSERT_EQ(systemDpi, 144) << "run with the system at 144 dpi";
+
+    FakeSystem system;
+    Win32Window window{system.seams(0), {}}; // 0: the system's DPI
+    window.show();
+    pumpPending();
+    EXPECT_EQ(window.dpi(), 144);
+    RECT place{};
+    ::GetWindowRect(window.handle(), &place);
+    EXPECT_EQ(place.right - place.left, 735);
+    EXPECT_EQ(place.bottom - place.top, 611);
+    LOGFONTW font{};
+    ::GetObjectW(reinterpret_cast<HFONT>(::SendMessageW(window.control("Edit1"), WM_GETFONT, 0, 0)), sizeof font, &font);
+    EXPECT_EQ(font.lfHeight, -18);
+    EXPECT_EQ(::SendMessageW(window.control("ListBox3"), LB_GETITEMHEIGHT, 0, 0), 18);
+}
+
+} // namespace
