@@ -306,6 +306,11 @@ LRESULT Win32Window::formMessage(UINT message, WPARAM wParam, LPARAM lParam)
             fire(m_controls.front(), Event::Shown);
         return 0;
     case WM_DESTROY:
+        // The browser control lets go of its site while its host still exists.
+        m_browser.reset();
+        for (Control& control : m_controls)
+            if (control.row->kind == Kind::TWebBrowser)
+                control.window = nullptr;
         // The main window: the program ends with it.
         if (!m_destroying)
             ::PostQuitMessage(0);
