@@ -36,4 +36,16 @@ FileError FileError::movieTooLarge(const std::string& path)
     return {Kind::MovieTooLarge, texts::MovieTooLarge + path};
 }
 
+FileError FileError::cannotOpenFolder(const std::string& path, std::error_code reason)
+{
+    return {Kind::CannotOpen, texts::CannotOpenFolder + path, reason};
+}
+
+FileError FileError::playerNotWhole(const std::string& path)
+{
+    // A Linux projector's header has to lie where the player's ELF image
+    // ends; bytes after the image would stand between them.
+    return {Kind::PlayerNotWhole, texts::PlayerNotWhole + path};
+}
+
 } // namespace quendrel

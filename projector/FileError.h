@@ -11,7 +11,7 @@ namespace quendrel {
 // kept beside it for diagnostics.
 class FileError : public std::runtime_error {
 public:
-    enum class Kind { CannotOpen, CannotCreate, ReadError, WriteError, MovieTooLarge };
+    enum class Kind { CannotOpen, CannotCreate, ReadError, WriteError, MovieTooLarge, PlayerNotWhole };
 
     FileError(Kind kind, std::string text, std::error_code reason = {});
 
@@ -23,6 +23,8 @@ public:
     static FileError readError(std::error_code reason = {});
     static FileError writeError(std::error_code reason = {});
     static FileError movieTooLarge(const std::string& path);
+    static FileError cannotOpenFolder(const std::string& path, std::error_code reason = {});
+    static FileError playerNotWhole(const std::string& path);
 
 private:
     Kind m_kind;

@@ -69,6 +69,11 @@ public:
     // that replacing the target can never destroy what is being read.
     void refuseSameFileAs(const InputFile& input) const;
 
+    // Gives the target input's permission bits (read, write, execute for
+    // owner, group and others), in place of an old target's or the default
+    // ones. Where files carry no such bits (Windows) it does nothing.
+    void takePermissionsOf(const InputFile& input);
+
     void write(const void* data, std::size_t n);
 
     // Appends n bytes of input starting at offset; throws "Stream read error"

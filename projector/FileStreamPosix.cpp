@@ -284,6 +284,12 @@ void OutputFile::refuseSameFileAs(const InputFile& input) const
         throw FileError::cannotCreate(m_impl->path, std::make_error_code(std::errc::file_exists));
 }
 
+void OutputFile::takePermissionsOf(const InputFile& input)
+{
+    if (::fchmod(m_impl->fd, input.impl().st.st_mode & 0777) != 0)
+        throw FileError::cannotCreate(m_impl->path, lastError());
+}
+
 void OutputFile::write(const void* data, std::size_t n) { writeAll(m_impl->fd, data, n); }
 
 void OutputFile::copyFrom(const InputFile& input, std::uint64_t offset, std::uint64_t n)

@@ -2,6 +2,7 @@
 
 #include "FileError.h"
 #include "FileStream.h"
+#include "ProjectorDetail.h"
 
 #include <limits>
 
@@ -43,15 +44,8 @@ std::optional<ProjectorTrailer> ProjectorTrailer::decode(std::span<const unsigne
     return trailer;
 }
 
-void PackProjector(const std::string& moviePath, const std::string& targetPath,
-                   const std::string& playerPath)
+void detail::AppendMovieAndTrailer(OutputFile& target, const std::string& moviePath)
 {
-    OutputFile target(targetPath);
-    {
-        InputFile player(playerPath);
-        target.refuseSameFileAs(player);
-        target.copyFrom(player, 0, player.size());
-    }
     InputFile movie(moviePath);
     target.refuseSameFileAs(movie);
     if (movie.size() > std::numeric_limits<std::uint32_t>::max())
@@ -61,6 +55,18 @@ void PackProjector(const std::string& moviePath, const std::string& targetPath,
     const ProjectorTrailer trailer{ProjectorMagic, static_cast<std::uint32_t>(movie.size())};
     const auto bytes = trailer.encode();
     target.write(bytes.data(), bytes.size());
+}
+
+void PackProjector(const std::string& moviePath, const std::string& targetPath,
+                   const std::string& playerPath)
+{
+    OutputFile target(targetPath);
+    {
+        InputFile player(playerPath);
+        target.refuseSameFileAs(player);
+        target.copyFrom(player, 0, player.size());
+    }
+    detail::AppendMovieAndTrailer(target, moviePath);
     target.commit();
 }
 

@@ -9,5 +9,7 @@ inline constexpr const char* CannotCreateFile = "Cannot create file ";
 inline constexpr const char* StreamReadError = "Stream read error";
 inline constexpr const char* StreamWriteError = "Stream write error";
 inline constexpr const char* MovieTooLarge = "Movie too large for a projector (4 GiB or more): ";
+inline constexpr const char* CannotOpenFolder = "Cannot open folder ";
+inline constexpr const char* PlayerNotWhole = "Player's ELF image does not end where its file ends: ";
 
 } // namespace quendrel::texts

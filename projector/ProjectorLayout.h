@@ -1,0 +1,96 @@
+#pragma once
+
+#include "Projector.h"
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+
+namespace quendrel {
+
+class InputFile;
+
+// The ways a movie is bound to a player. Windows: player, movie, trailer
+// (see Projector.h). Linux: the ELF player, a header, the movie to the end of
+// the file; the header lies where the ELF image ends (the end of its section
+// header table) and is the movie's length followed by a magic, each as wide
+// as the player's class:
+//   ELFCLASS32, 8 bytes:  u32 LE length, 56 34 12 FA
+//   ELFCLASS64, 16 bytes: u64 LE length, 56 34 12 FA FF FF FF FF
+enum class ProjectorLayout { None, Windows, Linux32, Linux64 };
+
+inline constexpr std::size_t LinuxHeaderSize(ProjectorLayout layout)
+{
+    return layout == ProjectorLayout::Linux64 ? 16 : 8;
+}
+
+// What a file holds, as far as its layout tells. For a projector, the
+// player's region is [0, playerSize), the movie's [movieOffset,
+// movieOffset + movieSize). For None all three are 0.
+struct Recognition {
+    ProjectorLayout layout = ProjectorLayout::None;
+    std::uint64_t playerSize = 0;
+    std::uint64_t movieOffset = 0;
+    std::uint64_t movieSize = 0;
+    // A Windows trailer whose length runs past the start of the file: the
+    // magic marks a projector, but there is no movie to cut out. The sizes
+    // are then 0.
+    bool lengthPastStart = false;
+
+    friend bool operator==(const Recognition&, const Recognition&) = default;
+};
+
+// Tells a file's layout from its first 64 bytes, its last 8 and, for an
+// ELF file, the bytes where its image ends; nothing else is read. A Linux
+// layout holds exactly when the file begins with the ELF magic, has a valid
+// class and byte order, and the header at the image's end carries that
+// class's magic and the number of bytes after it. Failing that, a file whose
+// last 8 bytes are a Windows trailer is a Windows projector. Every field is
+// bounds-checked: a damaged or hostile header ends as None, never as a read
+// outside the file or an allocation sized by it.
+Recognition RecogniseProjector(std::span<const unsigned char> file) noexcept;
+// The same on a file; a failed read throws FileError.
+Recognition RecogniseProjector(const InputFile& file);
+
+// The layout a projector on this player takes: Linux32 or Linux64 for an ELF
+// program of that class, Windows for any other. Reads the first bytes only.
+ProjectorLayout LayoutForPlayer(const InputFile& player);
+
+// Writes the movie that recognition found in source to targetPath, as
+// ExtractMovie does: atomically, never over the source itself. A Windows
+// trailer whose length runs past the start is "Stream read error" and leaves
+// no target. recognition must come from source and name a projector.
+void WriteMovie(const InputFile& source, const Recognition& recognition, const std::string& targetPath);
+
+// ExtractMovie for every layout RecogniseProjector knows.
+ExtractResult ExtractAnyMovie(const std::string& sourcePath, const std::string& targetPath);
+
+// Writes targetPath as a projector in the layout that the player calls for
+// (LayoutForPlayer) and returns that layout. The Windows layout is written
+// exactly as PackProjector writes it. A Linux projector takes the player's
+// permission bits. An ELF player whose image does not end where its file
+// does would give a projector that no reader finds its movie in, and is
+// refused. Throws FileError on any file failure; the target is then left as
+// it was.
+ProjectorLayout PackProjectorForPlayer(const std::string& moviePath, const std::string& targetPath,
+                                       const std::string& playerPath);
+
+// The first 8 bytes of a SWF movie: "FWS" (uncompressed), "CWS" (zlib) or
+// "ZWS" (LZMA), the version, and the length it declares for the whole
+// uncompressed movie (u32 LE).
+struct SwfHeader {
+    static constexpr std::size_t Size = 8;
+    char signature[4] = {}; // NUL-terminated
+    unsigned version = 0;
+    std::uint32_t declaredSize = 0;
+
+    bool compressed() const noexcept { return signature[0] != 'F'; }
+};
+
+std::optional<SwfHeader> DecodeSwfHeader(std::span<const unsigned char> bytes) noexcept;
+// The SWF header at offset in file, when the size bytes from there begin
+// with one.
+std::optional<SwfHeader> ReadSwfHeader(const InputFile& file, std::uint64_t offset, std::uint64_t size);
+
+} // namespace quendrel

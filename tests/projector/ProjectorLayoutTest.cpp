@@ -1,0 +1,243 @@
+#include "Errors.h"
+#include "FileStream.h"
+#include "ProjectorLayout.h"
+#include "TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <vector>
+
+using namespace quendrel;
+using namespace quendrel::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+class ProjectorLayoutTest : public ::testing::Test {
+protected:
+    TempDir dir;
+
+    Recognition recogniseFile(const Bytes& bytes)
+    {
+        writeFile(dir.file("probe"), bytes);
+        const InputFile file(dir.file("probe"));
+        return RecogniseProjector(file);
+    }
+};
+
+TEST_F(ProjectorLayoutTest, LinuxProjectorsRoundTripByteForByte)
+{
+    for (const int bits : {32, 64}) {
+        const ElfPlayer elf{bits, 3000};
+        const Bytes player = elf.bytes();
+        writeFile(dir.file("player"), player);
+#ifndef _WIN32
+        fs::permissions(dir.file("player"), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+#endif
+        for (const std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{(1 << 20) + 17}}) {
+            SCOPED_TRACE(std::to_string(bits) + "-bit player, " + std::to_string(size) + "-byte movie");
+            const Bytes movie = patternBytes(size, 7);
+            writeFile(dir.file("intro.swf"), movie);
+
+            const auto layout = PackProjectorForPlayer(dir.file("intro.swf"), dir.file("intro"), dir.file("player"));
+            EXPECT_EQ(layout, bits == 32 ? ProjectorLayout::Linux32 : ProjectorLayout::Linux64);
+            const Bytes projector = readFile(dir.file("intro"));
+            EXPECT_EQ(projector, concat({player, linuxHeader(bits, size), movie}));
+#ifndef _WIN32
+            EXPECT_EQ(fs::status(dir.file("intro")).permissions(), fs::status(dir.file("player")).permissions());
+#endif
+            const std::uint64_t movieOffset = player.size() + (bits == 32 ? 8 : 16);
+            const Recognition expected{layout, player.size(), movieOffset, size, false};
+            EXPECT_EQ(RecogniseProjector(projector), expected);
+            EXPECT_EQ(recogniseFile(projector), expected);
+
+            ASSERT_EQ(ExtractAnyMovie(dir.file("intro"), dir.file("back.swf")), ExtractResult::Extracted);
+            EXPECT_EQ(readFile(dir.file("back.swf")), movie);
+        }
+    }
+}
+
+TEST_F(ProjectorLayoutTest, AnyOtherPlayerGivesTheWindowsLayoutAsPackProjectorWritesIt)
+{
+    // Not ELF, or ELF in its first four bytes only.
+    Bytes badClass = ElfPlayer{64, 3000}.bytes();
+    badClass[4] = 3;
+    for (const Bytes& player : {patternBytes(3000, 1), badClass, Bytes{0x7F, 'E', 'L'}, Bytes{}}) {
+        SCOPED_TRACE(player.size());
+        writeFile(dir.file("player.exe"), player);
+        writeFile(dir.file("a.swf"), bytesOf("movie a"));
+        EXPECT_EQ(PackProjectorForPlayer(dir.file("a.swf"), dir.file("a.exe"), dir.file("player.exe")),
+                  ProjectorLayout::Windows);
+        EXPECT_EQ(readFile(dir.file("a.exe")), concat({player, bytesOf("movie a"), trailer(7)}));
+        ASSERT_EQ(ExtractAnyMovie(dir.file("a.exe"), dir.file("back.swf")), ExtractResult::Extracted);
+        EXPECT_EQ(readFile(dir.file("back.swf")), bytesOf("movie a"));
+    }
+}
+
+TEST_F(ProjectorLayoutTest, RecognisesExactlyWhatTheLayoutsCallFor)
+{
+    const Bytes movie = concat({swfHeader("FWS", 10, 40), patternBytes(32, 5)});
+    const auto linux = [&](const ElfPlayer& elf, std::uint64_t length) {
+        return concat({elf.bytes(), linuxHeader(elf.bits, length), movie});
+    };
+    const ElfPlayer elf32{32, 1000}, elf64{64, 1000};
+    const auto chopped = [](Bytes bytes) {
+        bytes.pop_back();
+        return bytes;
+    };
+
+    struct Case {
+        const char* what;
+        Bytes file;
+        Recognition expected;
+    };
+    const Recognition none{};
+    const auto linux32 = Recognition{ProjectorLayout::Linux32, 1000, 1008, movie.size(), false};
+    const auto linux64 = Recognition{ProjectorLayout::Linux64, 1000, 1016, movie.size(), false};
+    std::vector<Case> cases = {
+        {"32-bit", linux(elf32, movie.size()), linux32},
+        {"64-bit", linux(elf64, movie.size()), linux64},
+        {"64-bit, big-endian ELF fields", linux({64, 1000, true}, movie.size()), linux64},
+        {"length one short", linux(elf32, movie.size() - 1), none},
+        {"length one over", linux(elf64, movie.size() + 1), none},
+        {"64-bit length's high half set", linux(elf64, movie.size() | (std::uint64_t{1} << 32)), none},
+        {"32-bit header on a 64-bit player", concat({elf64.bytes(), linuxHeader(32, movie.size()), movie}), none},
+        {"64-bit header on a 32-bit player",
+         concat({elf32.bytes(), linuxHeader(64, movie.size()), movie}), none},
+        {"header one byte late", concat({elf32.bytes(), Bytes{0}, linuxHeader(32, movie.size()), movie}), none},
+        {"header cut short", chopped(concat({elf64.bytes(), linuxHeader(64, 0)})), none},
+        {"empty movie", concat({elf64.bytes(), linuxHeader(64, 0)}),
+         Recognition{ProjectorLayout::Linux64, 1000, 1016, 0, false}},
+        {"plain ELF program", elf64.bytes(), none},
+        {"Windows layout on an ELF player", concat({elf64.bytes(), movie, trailer(static_cast<std::uint32_t>(movie.size()))}),
+         Recognition{ProjectorLayout::Windows, 1000, 1000, movie.size(), false}},
+        {"Windows trailer with its length past the start", concat({bytesOf("abc"), trailer(4)}),
+         Recognition{ProjectorLayout::Windows, 0, 0, 0, true}},
+        {"Windows trailer alone", trailer(0), Recognition{ProjectorLayout::Windows, 0, 0, 0, false}},
+        {"empty file", {}, none},
+    };
+    // Linux header fields changed one at a time.
+    const auto changed = [&](const char* what, Bytes file, std::size_t at, unsigned char value,
+                             Recognition expected = {}) { file[at] = value; cases.push_back({what, file, expected}); };
+    changed("class 0", linux(elf32, movie.size()), 4, 0);
+    changed("class 3", linux(elf64, movie.size()), 4, 3);
+    changed("32-bit player marked 64-bit", linux(elf32, movie.size()), 4, 2);
+    changed("byte order 0", linux(elf64, movie.size()), 5, 0);
+    changed("ELF magic broken", linux(elf64, movie.size()), 1, 'e');
+    changed("32-bit magic's last byte", linux(elf32, movie.size()), 1000 + 7, 0xFB);
+    changed("64-bit magic's high half", linux(elf64, movie.size()), 1000 + 15, 0xFE);
+    changed("section table one entry more", linux(elf64, movie.size()), 0x3C, ElfPlayer::SectionCount + 1);
+    // A section table that runs past the end of the file, or whose offset
+    // alone would wrap a 64-bit sum round to the header.
+    {
+        Bytes past = linux(elf64, movie.size());
+        putBytes(past, 0x28, past.size() - 100, 8);
+        cases.push_back({"section table past the end", past, none});
+        Bytes wrap = linux(elf64, movie.size());
+        putBytes(wrap, 0x3A, 0xFFFF, 2);
+        putBytes(wrap, 0x3C, 0xFFFF, 2);
+        putBytes(wrap, 0x28, std::uint64_t{0} - std::uint64_t{0xFFFF} * 0xFFFF + 1000, 8);
+        cases.push_back({"section table offset that wraps round", wrap, none});
+        Bytes beyond = linux(elf32, movie.size());
+        putBytes(beyond, 0x20, 0xFFFFFFFFu, 4);
+        cases.push_back({"32-bit offset far past the end", beyond, none});
+    }
+    // ELF headers cut short, the magic and class intact.
+    for (const std::size_t n : {4, 5, 6, 51, 63}) {
+        Bytes cut = elf64.bytes();
+        cut.resize(n);
+        cases.push_back({"ELF header cut short", cut, none});
+    }
+    // A Linux projector whose movie happens to end as a Windows trailer
+    // stays a Linux projector: that test is the stricter one.
+    {
+        const Bytes tail = trailer(3);
+        const Bytes endsLikeWindows = concat({elf64.bytes(), linuxHeader(64, movie.size() + 8), movie, tail});
+        cases.push_back({"Linux projector ending in a Windows trailer", endsLikeWindows,
+                         Recognition{ProjectorLayout::Linux64, 1000, 1016, movie.size() + 8, false}});
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + ", " + std::to_string(c.file.size()) + " bytes");
+        EXPECT_EQ(RecogniseProjector(c.file), c.expected);
+        EXPECT_EQ(recogniseFile(c.file), c.expected);
+        fs::remove(dir.file("out.swf"));
+        const bool extractable = c.expected.layout != ProjectorLayout::None && !c.expected.lengthPastStart;
+        if (c.expected.lengthPastStart) {
+            EXPECT_EQ(errorOf([&] { ExtractAnyMovie(dir.file("probe"), dir.file("out.swf")); }), "Stream read error");
+        } else {
+            EXPECT_EQ(ExtractAnyMovie(dir.file("probe"), dir.file("out.swf")) == ExtractResult::Extracted, extractable);
+        }
+        EXPECT_EQ(exists(dir.file("out.swf")), extractable);
+        if (extractable) {
+            const auto movieStart = c.file.begin() + static_cast<std::ptrdiff_t>(c.expected.movieOffset);
+            EXPECT_EQ(readFile(dir.file("out.swf")),
+                      Bytes(movieStart, movieStart + static_cast<std::ptrdiff_t>(c.expected.movieSize)));
+        }
+    }
+}
+
+TEST_F(ProjectorLayoutTest, LinuxPackingKeepsEveryRefusal)
+{
+    const Bytes player = ElfPlayer{64, 2000}.bytes();
+    writeFile(dir.file("player"), player);
+    writeFile(dir.file("intro.swf"), bytesOf("movie"));
+    writeFile(dir.file("old"), bytesOf("old projector"));
+    const auto pack = [&](const std::string& movie, const std::string& target, const std::string& playerPath) {
+        return errorOf([&] { PackProjectorForPlayer(movie, target, playerPath); });
+    };
+
+    // The target is an input: nothing is written, every input stays whole.
+    EXPECT_EQ(pack(dir.file("intro.swf"), dir.file("player"), dir.file("player")), "Cannot create file " + dir.file("player"));
+    EXPECT_EQ(pack(dir.file("intro.swf"), dir.file("intro.swf"), dir.file("player")),
+              "Cannot create file " + dir.file("intro.swf"));
+    // A failure leaves an existing target as it was.
+    EXPECT_EQ(pack(dir.file("gone.swf"), dir.file("old"), dir.file("player")), "Cannot open file " + dir.file("gone.swf"));
+
+    // Bytes after the image would stand between the player and the header:
+    // a Linux projector given as the player, say.
+    writeFile(dir.file("grown"), concat({player, bytesOf("x")}));
+    EXPECT_EQ(pack(dir.file("intro.swf"), dir.file("old"), dir.file("grown")),
+              "Player's ELF image does not end where its file ends: " + dir.file("grown"));
+
+    // Sparse: costs no disk space, and the size check comes before any copy.
+    const std::string huge = dir.file("huge.swf");
+    writeFile(huge, {});
+    fs::resize_file(huge, std::uintmax_t{1} << 32);
+    EXPECT_EQ(pack(huge, dir.file("old"), dir.file("player")), "Movie too large for a projector (4 GiB or more): " + huge);
+
+    EXPECT_EQ(readFile(dir.file("player")), player);
+    EXPECT_EQ(readFile(dir.file("intro.swf")), bytesOf("movie"));
+    EXPECT_EQ(readFile(dir.file("old")), bytesOf("old projector"));
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"grown", "huge.swf", "intro.swf", "old", "player"}));
+}
+
+TEST_F(ProjectorLayoutTest, SwfHeaderIsReadFromItsFirstEightBytes)
+{
+    struct Case {
+        Bytes bytes;
+        const char* signature; // nullptr: no SWF header
+        unsigned version;
+        std::uint32_t declared;
+    };
+    const std::vector<Case> cases = {
+        {swfHeader("FWS", 10, 1234), "FWS", 10, 1234},
+        {swfHeader("CWS", 6, 0x80000001u), "CWS", 6, 0x80000001u},
+        {swfHeader("ZWS", 255, 0), "ZWS", 255, 0},
+        {swfHeader("GWS", 10, 8), nullptr, 0, 0},
+        {swfHeader("FWT", 10, 8), nullptr, 0, 0},
+        {Bytes{'F', 'W', 'S', 10, 8, 0, 0}, nullptr, 0, 0},
+    };
+    for (const auto& c : cases) {
+        const auto header = DecodeSwfHeader(c.bytes);
+        ASSERT_EQ(header.has_value(), c.signature != nullptr) << c.bytes.size();
+        if (header) {
+            EXPECT_STREQ(header->signature, c.signature);
+            EXPECT_EQ(header->version, c.version);
+            EXPECT_EQ(header->declaredSize, c.declared);
+        }
+    }
+}
+
+} // namespace
