@@ -7,11 +7,11 @@
 
 namespace quendrel {
 
-void RunExtraction(const JobList& jobs, RunReport& report)
+void RunExtraction(const JobList& jobs, RunReport& report, const MovieExtractor& extract)
 {
     const std::size_t n = jobs.size();
     for (std::size_t i = 0; i < n; ++i) {
-        if (ExtractMovie(jobs.sources[i], jobs.targets[i]) == ExtractResult::Extracted)
+        if (extract(jobs.sources[i], jobs.targets[i]) == ExtractResult::Extracted)
             report.converted(i);
         else
             report.notAProjector(i);
@@ -20,7 +20,8 @@ void RunExtraction(const JobList& jobs, RunReport& report)
         report.done();
 }
 
-void RunPacking(const JobList& jobs, const std::string& playerPath, RunReport& report)
+void RunPacking(const JobList& jobs, const std::string& playerPath, RunReport& report,
+                const ProjectorPacker& pack)
 {
     if (playerPath.empty()) {
         report.noPlayer();
@@ -28,7 +29,7 @@ void RunPacking(const JobList& jobs, const std::string& playerPath, RunReport& r
     }
     const std::size_t n = jobs.size();
     for (std::size_t i = 0; i < n; ++i) {
-        PackProjector(jobs.sources[i], jobs.targets[i], playerPath);
+        pack(jobs.sources[i], jobs.targets[i], playerPath);
         report.converted(i);
     }
     report.done();

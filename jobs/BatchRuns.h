@@ -2,6 +2,7 @@
 
 #include "Desk.h"
 #include "JobList.h"
+#include "Projector.h"
 
 #include <cstddef>
 #include <functional>
@@ -27,14 +28,21 @@ public:
     virtual void done() = 0;
 };
 
+// How one pair is converted: ExtractMovie and PackProjector for the window,
+// the layout-choosing ones for the command line.
+using MovieExtractor = std::function<ExtractResult(const std::string& source, const std::string& target)>;
+using ProjectorPacker =
+    std::function<void(const std::string& movie, const std::string& target, const std::string& player)>;
+
 // Converts every pair of the extraction list, projector to movie, in order.
 // A source that is no projector is reported and skipped; a FileError ends the
 // run at its pair and reaches the caller unchanged.
-void RunExtraction(const JobList& jobs, RunReport& report);
+void RunExtraction(const JobList& jobs, RunReport& report, const MovieExtractor& extract = ExtractMovie);
 
 // Converts every pair of the packing list, movie to projector, with the
 // player at playerPath. Refuses to start while no player is chosen.
-void RunPacking(const JobList& jobs, const std::string& playerPath, RunReport& report);
+void RunPacking(const JobList& jobs, const std::string& playerPath, RunReport& report,
+                const ProjectorPacker& pack = PackProjector);
 
 // What the window makes of a run: its status texts in the status line, and
 // the message box for each pair skipped and for a missing player.

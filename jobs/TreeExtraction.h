@@ -1,0 +1,42 @@
+#pragma once
+
+#include "FileError.h"
+#include "Projector.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quendrel {
+
+// What an extraction over folder trees tells, one file at a time in the
+// order of the walk.
+class TreeReport {
+public:
+    virtual ~TreeReport() = default;
+
+    virtual void extracted(const std::string& source, const std::string& target) = 0;
+    // A regular file that is no projector; nothing was written for it.
+    virtual void notAProjector(const std::string& source) = 0;
+    // A file whose movie could not be written to target, or a folder that
+    // could not be listed (target empty). The run goes on.
+    virtual void failed(const std::string& source, const std::string& target, const FileError& error) = 0;
+};
+
+// Extracts the movie of every projector among roots, of any layout. A root
+// that is a folder is walked to any depth: its entries are taken in the
+// order of their names (bytes), one folder's list at a time, so that memory
+// grows with the depth of the tree and the size of its folders, never with
+// the number of files. Symlinks met in the walk are not followed, and only
+// regular files are looked at, by the bytes their layout needs. Any other
+// root is taken as a file.
+//
+// A target is named as its source with the last extension replaced by
+// ".swf". Without outFolder it lies beside its source; with it, at the
+// source's path relative to its root under outFolder (a file root: its name),
+// the folders made as needed; outFolder itself is not walked.
+void RunTreeExtraction(const std::vector<std::string>& roots, const std::optional<std::string>& outFolder,
+                       TreeReport& report);
+
+} // namespace quendrel

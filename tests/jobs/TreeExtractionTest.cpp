@@ -1,0 +1,150 @@
+#include "PathRules.h"
+#include "TestFiles.h"
+#include "TreeExtraction.h"
+#include "Utf8Path.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+
+using namespace quendrel;
+using namespace quendrel::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Every event as a line, in the order the run told them.
+class RecordingReport final : public TreeReport {
+public:
+    std::vector<std::string> events;
+
+    void extracted(const std::string& source, const std::string& target) override
+    {
+        events.push_back("extracted " + source + " -> " + target);
+    }
+    void notAProjector(const std::string& source) override { events.push_back("not a projector " + source); }
+    void failed(const std::string& source, const std::string& target, const FileError& error) override
+    {
+        events.push_back("failed " + source + " -> " + target + ": " + error.what());
+    }
+};
+
+// Every regular file under folder, by its path relative to it ("/" between
+// the parts), with its bytes; folders that hold nothing as "name/".
+std::map<std::string, Bytes> treeOf(const std::string& folder)
+{
+    std::map<std::string, Bytes> all;
+    for (const auto& entry : fs::recursive_directory_iterator(PathFromUtf8(folder))) {
+        const std::string relative = Utf8FromPath(fs::relative(entry.path(), PathFromUtf8(folder)).generic_u8string());
+        if (entry.is_symlink())
+            continue;
+        if (entry.is_directory() && fs::is_empty(entry.path()))
+            all[relative + "/"] = {};
+        else if (entry.is_regular_file())
+            all[relative] = readFile(Utf8FromPath(entry.path()));
+    }
+    return all;
+}
+
+class TreeExtractionTest : public ::testing::Test {
+protected:
+    TempDir dir;
+    const Bytes movieB = bytesOf("movie b"), movieGame = patternBytes(5000, 2), movieDeep = patternBytes(70000, 3);
+    const std::string root = dir.file("tree");
+
+    std::string in(const std::string& relative) const { return dir.file("tree/" + relative); }
+
+    void SetUp() override
+    {
+        fs::create_directories(PathFromUtf8(in("sub/z")));
+        fs::create_directories(PathFromUtf8(in("empty")));
+        writeFile(in("b.exe"), concat({patternBytes(3000, 1), movieB, trailer(7)}));
+        writeFile(in("a.txt"), bytesOf("notes"));
+        writeFile(in("bad.exe"), concat({bytesOf("abc"), trailer(4)})); // its length runs past the start
+        const ElfPlayer elf32{32, 2000}, elf64{64, 3000};
+        writeFile(in("sub/game.v2.exe"), concat({elf32.bytes(), linuxHeader(32, movieGame.size()), movieGame}));
+        writeFile(in("sub/readme"), Bytes{});
+        writeFile(in("sub/z/deep"), concat({elf64.bytes(), linuxHeader(64, movieDeep.size()), movieDeep}));
+        // Symbolic links need a privilege on Windows, and Wine makes none.
+        std::error_code noLinks;
+        fs::create_directory_symlink(PathFromUtf8(in("sub")), PathFromUtf8(in("link-dir")), noLinks);
+        if (!noLinks)
+            fs::create_symlink(PathFromUtf8(in("b.exe")), PathFromUtf8(in("link.exe")));
+    }
+
+    std::vector<std::string> run(const std::vector<std::string>& roots, const std::optional<std::string>& out)
+    {
+        RecordingReport report;
+        RunTreeExtraction(roots, out, report);
+        return report.events;
+    }
+};
+
+TEST_F(TreeExtractionTest, MirrorsTheTreeUnderTheOutputFolderInNameOrder)
+{
+    fs::create_directory(PathFromUtf8(dir.file("out")));
+    const std::string out = dir.file("out");
+    const auto inOut = [&](const std::string& relative) {
+        return NativePaths::Join(out, Utf8FromPath(PathFromUtf8(relative).make_preferred()));
+    };
+    const auto before = treeOf(root);
+
+    EXPECT_EQ(run({root}, out), (std::vector<std::string>{
+                                    "not a projector " + in("a.txt"),
+                                    "extracted " + in("b.exe") + " -> " + inOut("b.swf"),
+                                    "failed " + in("bad.exe") + " -> " + inOut("bad.swf") + ": Stream read error",
+                                    "extracted " + in("sub/game.v2.exe") + " -> " + inOut("sub/game.v2.swf"),
+                                    "not a projector " + in("sub/readme"),
+                                    "extracted " + in("sub/z/deep") + " -> " + inOut("sub/z/deep.swf"),
+                                }));
+    EXPECT_EQ(treeOf(out), (std::map<std::string, Bytes>{
+                               {"b.swf", movieB}, {"sub/game.v2.swf", movieGame}, {"sub/z/deep.swf", movieDeep}}));
+    EXPECT_EQ(treeOf(root), before);
+}
+
+TEST_F(TreeExtractionTest, WithoutOutputFolderEachMovieLiesBesideItsProjector)
+{
+    run({root}, std::nullopt);
+    const auto after = treeOf(root);
+    EXPECT_EQ(after.at("b.swf"), movieB);
+    EXPECT_EQ(after.at("sub/game.v2.swf"), movieGame);
+    EXPECT_EQ(after.at("sub/z/deep.swf"), movieDeep);
+    EXPECT_FALSE(after.contains("bad.swf"));
+    EXPECT_FALSE(after.contains("link-dir.swf"));
+    EXPECT_FALSE(after.contains("link.swf"));
+}
+
+TEST_F(TreeExtractionTest, FilesGivenThemselvesAndAnOutputFolderInsideTheTree)
+{
+    // A projector already in the output folder is a target of an earlier
+    // run, not a source of this one.
+    fs::create_directory(PathFromUtf8(in("out")));
+    writeFile(in("out/old.exe"), concat({bytesOf("x"), trailer(0)}));
+    const std::string out = in("out");
+    const auto events = run({in("sub/z/deep"), in("missing.exe"), root}, out);
+    ASSERT_EQ(events.size(), 8u);
+    EXPECT_EQ(events[0], "extracted " + in("sub/z/deep") + " -> " + NativePaths::Join(out, "deep.swf"));
+    EXPECT_EQ(events[1], "failed " + in("missing.exe") + " -> " + NativePaths::Join(out, "missing.swf") +
+                             ": Cannot open file " + in("missing.exe"));
+    for (const auto& event : events)
+        EXPECT_EQ(event.find("old"), std::string::npos) << event;
+    const auto written = treeOf(out);
+    EXPECT_EQ(written.at("deep.swf"), movieDeep);
+    EXPECT_EQ(written.at("sub/z/deep.swf"), movieDeep);
+    EXPECT_FALSE(written.contains("out/old.swf"));
+}
+
+TEST_F(TreeExtractionTest, AMirrorFolderThatCannotBeMadeStopsOnlyItsFiles)
+{
+    fs::create_directory(PathFromUtf8(dir.file("out")));
+    writeFile(dir.file("out/sub"), bytesOf("a file where a folder would go"));
+    const auto events = run({root}, dir.file("out"));
+    ASSERT_EQ(events.size(), 6u);
+    EXPECT_TRUE(events[3].starts_with("failed " + in("sub/game.v2.exe"))) << events[3];
+    EXPECT_TRUE(events[3].ends_with(": Cannot create file " + dir.file("out/sub"))) << events[3];
+    EXPECT_TRUE(events[5].starts_with("failed " + in("sub/z/deep"))) << events[5];
+    EXPECT_EQ(treeOf(dir.file("out")).size(), 2u); // b.swf and the file named sub
+}
+
+} // namespace
