@@ -1,11 +1,19 @@
 #include "CliApp.h"
 
 #include "BatchRuns.h"
+#include "CliInfo.h"
 #include "CliTexts.h"
+#include "CliVersion.h"
 #include "FileError.h"
+#include "FileStream.h"
 #include "PathRules.h"
+#include "ProjectorLayout.h"
+#include "TreeExtraction.h"
 #include "Utf8Path.h"
 
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <ostream>
@@ -21,57 +29,148 @@ struct Options {
     std::optional<std::string> out;
     std::optional<std::string> player;
     std::vector<std::string> files;
+    bool recursive = false;
+    bool json = false;
     bool help = false;
+    bool version = false;
 };
 
 struct UsageProblem {
     std::string text;
 };
 
+std::string option(std::string_view name, const char* what)
+{
+    return texts::OptionPrefix + std::string(name) + what;
+}
+
+// The options that take no value, and the ones that belong to one command.
+constexpr std::string_view Flags[] = {"--help", "--version", "--recursive", "--json"};
+constexpr std::pair<std::string_view, std::string_view> Owners[] = {
+    {"--player", "pack"}, {"--json", "info"}, {"-r", "extract"}, {"--recursive", "extract"}};
+
+// "--out=" names no folder, yet the parser would take the next word for it;
+// "--json=yes" would be a conversion error in the parser's words.
+void refuseEmptyOrUnwantedValues(const std::vector<std::string>& words)
+{
+    for (const auto& word : words) {
+        const auto equals = word.find('=');
+        if (!word.starts_with("--") || equals == std::string::npos)
+            continue;
+        const std::string_view name = std::string_view(word).substr(0, equals);
+        if (std::find(std::begin(Flags), std::end(Flags), name) != std::end(Flags))
+            throw UsageProblem{option(name, texts::TakesNoValue)};
+        if (equals + 1 == word.size())
+            throw UsageProblem{option(name, texts::NeedsValue)};
+    }
+}
+
+// A word the parser did not take: an option no command has, one of another
+// command, or a command that does not exist.
+UsageProblem unexpected(const std::string& word, const std::string& command)
+{
+    if (!word.starts_with("-"))
+        return {texts::UnknownCommand + word};
+    const std::string_view name = std::string_view(word).substr(0, word.find('='));
+    for (const auto& [owned, owner] : Owners)
+        if (name == owned && owner != command)
+            return {std::string(name) + texts::BelongsTo + std::string(owner)};
+    return {texts::UnknownOption + word};
+}
+
+// One value at most, and not an empty one.
+std::optional<std::string> valueOf(const CLI::Option* given, const std::string& value)
+{
+    if (given->count() == 0)
+        return std::nullopt;
+    if (given->count() > 1)
+        throw UsageProblem{option(given->get_name(), texts::GivenTwice)};
+    if (value.empty())
+        throw UsageProblem{option(given->get_name(), texts::NeedsValue)};
+    return value;
+}
+
 Options parse(const std::vector<std::string>& args)
 {
+    // Every word after "--" is a file. They are kept from the parser, which
+    // hands the words after a "--" that follows a file back to the program
+    // level, where no command takes them.
+    const auto dashes = std::find(args.begin(), args.end(), "--");
+    std::vector<std::string> words(args.begin(), dashes);
+    refuseEmptyOrUnwantedValues(words);
+
     Options options;
-    bool optionsEnded = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (optionsEnded || arg == "-" || !arg.starts_with("-")) {
-            if (options.command.empty() && !optionsEnded)
-                options.command = arg;
-            else
-                options.files.push_back(arg);
-            continue;
-        }
-        if (arg == "--") {
-            optionsEnded = true;
-            continue;
-        }
-        if (arg == "--help" || arg == "-h") {
-            options.help = true;
-            continue;
-        }
-        const auto takeValue = [&](std::string_view name, std::optional<std::string>& into) {
-            std::string value;
-            if (arg == name) {
-                if (i + 1 >= args.size())
-                    throw UsageProblem{"option " + std::string(name) + " needs a value"};
-                value = args[++i];
-            } else {
-                value = arg.substr(name.size() + 1);
-            }
-            if (value.empty())
-                throw UsageProblem{"option " + std::string(name) + " needs a value"};
-            if (into)
-                throw UsageProblem{"option " + std::string(name) + " given twice"};
-            into = value;
-        };
-        if (arg == "--out" || arg.starts_with("--out="))
-            takeValue("--out", options.out);
-        else if (arg == "--player" || arg.starts_with("--player="))
-            takeValue("--player", options.player);
-        else
-            throw UsageProblem{"unknown option " + arg};
+    std::string out, player;
+    std::vector<std::string> files;
+
+    // The texts are all ours: the parser's help is off, and what it leaves
+    // over is judged below.
+    CLI::App app;
+    app.set_help_flag();
+    app.allow_extras();
+    app.require_subcommand(0, 1);
+    app.add_flag("-h,--help", options.help);
+    app.add_flag("--version", options.version);
+    const auto command = [&](const char* name) {
+        CLI::App* sub = app.add_subcommand(name);
+        sub->set_help_flag();
+        sub->allow_extras();
+        sub->add_flag("-h,--help", options.help);
+        sub->add_option("files", files);
+        return sub;
+    };
+    CLI::App* extract = command("extract");
+    const CLI::Option* extractOut = extract->add_option("--out", out)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    extract->add_flag("-r,--recursive", options.recursive);
+    CLI::App* pack = command("pack");
+    const CLI::Option* packOut = pack->add_option("--out", out)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    const CLI::Option* packPlayer =
+        pack->add_option("--player", player)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    CLI::App* info = command("info");
+    info->add_flag("--json", options.json);
+
+    try {
+        std::reverse(words.begin(), words.end()); // the parser takes them last first
+        app.parse(words);
+    } catch (const CLI::ArgumentMismatch& mismatch) {
+        // With every value option taking its last, the one mismatch left is
+        // an option at the end without its value; the text starts with its name.
+        const std::string text = mismatch.what();
+        throw UsageProblem{option(text.substr(0, text.find(':')), texts::NeedsValue)};
+    } catch (const CLI::ParseError& error) {
+        throw UsageProblem{error.what()};
     }
+
+    for (CLI::App* sub : {extract, pack, info})
+        if (sub->parsed())
+            options.command = sub->get_name();
+    if (options.help || options.version)
+        return options;
+    if (!app.remaining().empty())
+        throw unexpected(app.remaining().front(), options.command);
+    for (CLI::App* sub : {extract, pack, info})
+        if (sub->parsed() && !sub->remaining().empty())
+            throw unexpected(sub->remaining().front(), options.command);
+
+    options.out = valueOf(options.command == "pack" ? packOut : extractOut, out);
+    options.player = valueOf(packPlayer, player);
+    options.files = std::move(files);
+    if (dashes != args.end())
+        options.files.insert(options.files.end(), dashes + 1, args.end());
     return options;
+}
+
+void check(const Options& options)
+{
+    if (options.command.empty())
+        throw UsageProblem{texts::NoCommand};
+    if (options.command == "pack" && !options.player)
+        throw UsageProblem{texts::PackNeedsPlayer};
+    if (options.files.empty())
+        throw UsageProblem{texts::NoFiles};
+    std::error_code ec;
+    if (options.out && !std::filesystem::is_directory(PathFromUtf8(*options.out), ec))
+        throw UsageProblem{texts::NoOutFolder + *options.out};
 }
 
 // Each pair converted is a line on out, sent before the next pair starts, so
@@ -101,7 +200,7 @@ public:
     void stoppedBy(const FileError& error) const
     {
         if (m_reported < m_jobs.size())
-            m_err << m_jobs.sources[m_reported] << texts::PairArrow << m_jobs.targets[m_reported] << ": ";
+            m_err << m_jobs.sources[m_reported] << texts::PairArrow << m_jobs.targets[m_reported] << texts::PathColon;
         m_err << error.what() << '\n';
     }
 
@@ -115,12 +214,94 @@ private:
     std::size_t m_skipped = 0;
 };
 
+// A walk's lines: each movie written on out, as the flat run has them; each
+// file error on err with its pair, or a folder's with the folder in its text.
+class WalkReport final : public TreeReport {
+public:
+    WalkReport(std::ostream& out, std::ostream& err) : m_out(out), m_err(err) {}
+
+    void extracted(const std::string& source, const std::string& target) override
+    {
+        m_out << source << texts::PairArrow << target << '\n' << std::flush;
+        ++m_extracted;
+    }
+
+    void notAProjector(const std::string&) override { ++m_notProjectors; }
+
+    void failed(const std::string& source, const std::string& target, const FileError& error) override
+    {
+        if (!target.empty())
+            m_err << source << texts::PairArrow << target << texts::PathColon;
+        m_err << error.what() << '\n' << std::flush;
+        ++m_errors;
+    }
+
+    void summary() const
+    {
+        m_err << texts::ProgramPrefix << texts::ExtractedCount << m_extracted << texts::NotProjectorsCount
+              << m_notProjectors << texts::FileErrorsCount << m_errors << '\n';
+    }
+
+    bool anyError() const { return m_errors > 0; }
+
+private:
+    std::ostream& m_out;
+    std::ostream& m_err;
+    std::size_t m_extracted = 0, m_notProjectors = 0, m_errors = 0;
+};
+
 // The folder part stays as the user spelled it; only the name changes.
 std::string targetFor(const std::string& source, std::string_view extension, const std::optional<std::string>& out)
 {
     const std::size_t nameStart = NativePaths::NameStart(source);
     const std::string name = NativePaths::ChangeFileExt(std::string_view(source).substr(nameStart), extension);
     return out ? NativePaths::Join(*out, name) : source.substr(0, nameStart) + name;
+}
+
+// A Linux projector is named as its movie without the extension; a Windows
+// one takes ".exe". A player that cannot be read is named for as a Windows
+// one: the run then stops at its first pair, and names the failure there.
+std::string_view projectorExtensionFor(const std::string& playerPath)
+{
+    try {
+        const InputFile player(playerPath);
+        if (LayoutForPlayer(player) != ProjectorLayout::Windows)
+            return {};
+    } catch (const FileError&) {
+    }
+    return ProjectorExtension;
+}
+
+int runFlat(const Options& options, std::ostream& out, std::ostream& err)
+{
+    const bool extracting = options.command == "extract";
+    const std::string_view extension = extracting ? MovieExtension : projectorExtensionFor(*options.player);
+    JobList jobs;
+    for (const auto& file : options.files)
+        jobs.append(file, targetFor(file, extension, options.out));
+
+    ConsoleReport report(jobs, out, err);
+    try {
+        if (extracting)
+            RunExtraction(jobs, report, ExtractAnyMovie);
+        else
+            RunPacking(jobs, *options.player, report,
+                       [](const std::string& movie, const std::string& target, const std::string& player) {
+                           PackProjectorForPlayer(movie, target, player);
+                       });
+    } catch (const FileError& error) {
+        report.stoppedBy(error);
+        return FileFailure;
+    }
+    return report.skipped() > 0 ? SomeNotProjectors : AllConverted;
+}
+
+int runWalk(const Options& options, std::ostream& out, std::ostream& err)
+{
+    WalkReport report(out, err);
+    RunTreeExtraction(options.files, options.out, report);
+    report.summary();
+    return report.anyError() ? FileFailure : AllConverted;
 }
 
 } // namespace
@@ -134,40 +315,21 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
             out << texts::Usage;
             return AllConverted;
         }
-        if (options.command.empty())
-            throw UsageProblem{"no command given"};
-        if (options.command != "extract" && options.command != "pack")
-            throw UsageProblem{"unknown command " + options.command};
-        if (options.command == "extract" && options.player)
-            throw UsageProblem{"--player belongs to pack"};
-        if (options.command == "pack" && !options.player)
-            throw UsageProblem{"pack needs --player PLAYER"};
-        if (options.files.empty())
-            throw UsageProblem{"no files given"};
-        std::error_code ec;
-        if (options.out && !std::filesystem::is_directory(PathFromUtf8(*options.out), ec))
-            throw UsageProblem{"output folder does not exist: " + *options.out};
+        if (options.version) {
+            out << texts::VersionPrefix << Version << '\n';
+            return AllConverted;
+        }
+        check(options);
     } catch (const UsageProblem& problem) {
-        err << texts::ProgramPrefix << problem.text << "\n\n" << texts::Usage;
+        err << texts::ProgramPrefix << problem.text << texts::SeeHelp << '\n';
         return UsageError;
     }
 
-    const bool extracting = options.command == "extract";
-    JobList jobs;
-    for (const auto& file : options.files)
-        jobs.append(file, targetFor(file, extracting ? MovieExtension : ProjectorExtension, options.out));
-
-    ConsoleReport report(jobs, out, err);
-    try {
-        if (extracting)
-            RunExtraction(jobs, report);
-        else
-            RunPacking(jobs, *options.player, report);
-    } catch (const FileError& error) {
-        report.stoppedBy(error);
-        return FileFailure;
-    }
-    return report.skipped() > 0 ? SomeNotProjectors : AllConverted;
+    if (options.command == "info")
+        return runInfo(options.files, options.json, out, err);
+    if (options.recursive)
+        return runWalk(options, out, err);
+    return runFlat(options, out, err);
 }
 
 } // namespace quendrel::cli

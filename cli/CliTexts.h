@@ -6,11 +6,18 @@ namespace quendrel::texts {
 
 inline constexpr const char* Usage =
     "Usage:\n"
-    "  quendrel-cli extract [--out DIR] PROJECTOR...\n"
+    "  quendrel-cli extract [-r] [--out DIR] PROJECTOR...\n"
     "  quendrel-cli pack --player PLAYER [--out DIR] MOVIE...\n"
+    "  quendrel-cli info [--json] FILE...\n"
+    "  quendrel-cli --version\n"
     "\n"
-    "extract  cuts the movie out of each projector and writes it as .swf\n"
-    "pack     writes each movie as a projector (.exe) on the given player\n"
+    "extract  cuts the movie out of each projector, Windows or Linux, and\n"
+    "         writes it as .swf\n"
+    "pack     writes each movie as a projector on the given player: on an ELF\n"
+    "         player a Linux projector, executable, named as the movie without\n"
+    "         its extension; on any other player a Windows one (.exe)\n"
+    "info     tells what each file is: its layout, where its movie lies, and\n"
+    "         the movie's SWF header\n"
     "\n"
     "Each target lies beside its source, named as the source with its last\n"
     "extension replaced; with --out DIR it goes into DIR. An existing target is\n"
@@ -19,15 +26,80 @@ inline constexpr const char* Usage =
     "Options:\n"
     "  --out DIR        write every target into the folder DIR\n"
     "  --player PLAYER  the player program that projectors are built on (pack)\n"
-    "  --help           show this text\n"
+    "  -r, --recursive  walk every folder given, to any depth, and extract each\n"
+    "                   projector in it; other files are passed over, a file\n"
+    "                   error does not stop the walk, and with --out the\n"
+    "                   targets mirror the folders under DIR (extract)\n"
+    "  --json           one JSON object per file, one per line (info)\n"
+    "  --version        show the program's version\n"
+    "  -h, --help       show this text\n"
     "  --               end of options; every following word is a file\n"
     "\n"
     "Exit status: 0 every file converted; 1 some sources were not projectors;\n"
-    "2 usage error; 3 a file error stopped the run.\n";
+    "2 usage error; 3 a file error stopped the run. With -r, and for info,\n"
+    "files that are no projectors are no failure, and 3 means that some file\n"
+    "could not be read or written while the rest went on.\n";
 
 inline constexpr const char* ProgramPrefix = "quendrel-cli: ";
+inline constexpr const char* VersionPrefix = "quendrel-cli ";
+inline constexpr const char* SeeHelp = "; see quendrel-cli --help";
 inline constexpr const char* PairArrow = " -> ";
+inline constexpr const char* PathColon = ": ";
+inline constexpr const char* Comma = ", ";
 inline constexpr const char* NotAProjector = "not a projector: ";
 inline constexpr const char* NoPlayer = "no player given";
+
+// Usage problems; the option's or the command's word follows or precedes.
+inline constexpr const char* NoCommand = "no command given";
+inline constexpr const char* UnknownCommand = "unknown command ";
+inline constexpr const char* UnknownOption = "unknown option ";
+inline constexpr const char* OptionPrefix = "option ";
+inline constexpr const char* NeedsValue = " needs a value";
+inline constexpr const char* TakesNoValue = " takes no value";
+inline constexpr const char* GivenTwice = " given twice";
+inline constexpr const char* BelongsTo = " belongs to ";
+inline constexpr const char* PackNeedsPlayer = "pack needs --player PLAYER";
+inline constexpr const char* NoFiles = "no files given";
+inline constexpr const char* NoOutFolder = "output folder does not exist: ";
+
+// The end of a walk: "extracted: 2, not projectors: 17, file errors: 0".
+inline constexpr const char* ExtractedCount = "extracted: ";
+inline constexpr const char* NotProjectorsCount = ", not projectors: ";
+inline constexpr const char* FileErrorsCount = ", file errors: ";
+
+// info: the layouts' names, in the plain lines and the JSON alike.
+inline constexpr const char* LayoutNone = "none";
+inline constexpr const char* LayoutWindows = "windows";
+inline constexpr const char* LayoutLinux32 = "linux32";
+inline constexpr const char* LayoutLinux64 = "linux64";
+
+// info --json: the fields of each line's object, and of its "swf" object.
+inline constexpr const char* JsonPath = "path";
+inline constexpr const char* JsonLayout = "layout";
+inline constexpr const char* JsonPlayerSize = "player_size";
+inline constexpr const char* JsonMovieOffset = "movie_offset";
+inline constexpr const char* JsonMovieSize = "movie_size";
+inline constexpr const char* JsonSwf = "swf";
+inline constexpr const char* JsonSignature = "signature";
+inline constexpr const char* JsonVersion = "version";
+inline constexpr const char* JsonDeclaredSize = "declared_size";
+inline constexpr const char* JsonProblem = "problem";
+inline constexpr const char* JsonError = "error";
+
+// info's plain line: "PATH: LAYOUT, player N bytes, movie N bytes at N,
+// SIG version N, N bytes declared; PROBLEM".
+inline constexpr const char* InfoPlayer = ", player ";
+inline constexpr const char* InfoMovie = " bytes, movie ";
+inline constexpr const char* InfoAt = " bytes at ";
+inline constexpr const char* InfoVersion = " version ";
+inline constexpr const char* InfoDeclared = " bytes declared";
+inline constexpr const char* InfoProblem = "; ";
+
+// info's problems.
+inline constexpr const char* LengthPastStart = "the trailer's movie length runs past the start of the file";
+inline constexpr const char* MovieNotSwf = "the movie does not begin with a SWF header";
+inline constexpr const char* DamagedDeclares = "damaged: the SWF header declares ";
+inline constexpr const char* DamagedMovieHolds = " bytes, the movie holds ";
+inline constexpr const char* DamagedFileHolds = " bytes, the file holds ";
 
 } // namespace quendrel::texts

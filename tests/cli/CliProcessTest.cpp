@@ -135,7 +135,7 @@ TEST_F(CliProcessTest, BadArgumentsAreRefusedAndTouchNothing)
         const char* what;
         std::vector<std::string> args;
         int status;
-        std::string firstLine; // of stderr; a usage error goes on with the usage
+        std::string err; // a usage error's line ends with the pointer to --help
     };
     const std::vector<Case> cases = {
         {"no arguments", {}, 2, "quendrel-cli: no command given"},
@@ -156,13 +156,17 @@ TEST_F(CliProcessTest, BadArgumentsAreRefusedAndTouchNothing)
         const Ending ending = runCli(dir.path(), c.args);
         EXPECT_EQ(ending.status, c.status);
         EXPECT_EQ(ending.out, "");
-        if (c.status == 2) {
-            EXPECT_TRUE(ending.err.starts_with(c.firstLine + "\n\nUsage:\n")) << ending.err;
-        } else {
-            EXPECT_EQ(ending.err, c.firstLine + "\n");
-        }
+        EXPECT_EQ(ending.err, c.err + (c.status == 2 ? "; see quendrel-cli --help\n" : "\n"));
         EXPECT_EQ(contentsOf(dir.path()), before);
     }
+}
+
+TEST_F(CliProcessTest, VersionIsTheProjectsOwn)
+{
+    const Ending ending = runCli(dir.path(), {"--version"});
+    EXPECT_EQ(ending.status, 0);
+    EXPECT_EQ(ending.out, std::string("quendrel-cli ") + QUENDREL_VERSION + "\n");
+    EXPECT_EQ(ending.err, "");
 }
 
 TEST_F(CliProcessTest, FilesNamedLikeOptionsAfterDoubleDash)

@@ -2,6 +2,7 @@
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <filesystem>
 #include <sstream>
@@ -93,16 +94,29 @@ TEST_F(CliTest, UsageErrorsTouchNothing)
     };
     const std::vector<Case> cases = {
         {{}, "no command given"},
+        {{"--", "extract", a}, "no command given"},
         {{"convert", a}, "unknown command convert"},
+        {{a, "extract"}, "unknown command " + a},
         {{"extract"}, "no files given"},
+        {{"info", "--json"}, "no files given"},
         {{"extract", "--player", p, a}, "--player belongs to pack"},
+        {{"info", "--player=" + p, a}, "--player belongs to pack"},
+        {{"extract", "--json", a}, "--json belongs to info"},
+        {{"pack", "--player", p, "-r", a}, "-r belongs to extract"},
+        {{"info", "--recursive", a}, "--recursive belongs to extract"},
         {{"pack", a}, "pack needs --player PLAYER"},
         {{"pack", "--player"}, "option --player needs a value"},
         {{"pack", "--player", p}, "no files given"},
         {{"pack", "--player=", a}, "option --player needs a value"},
+        {{"pack", "--player", "", a}, "option --player needs a value"},
         {{"pack", "--player", p, "--player", p, a}, "option --player given twice"},
+        {{"extract", "--out", dir.path(), "--out=" + dir.path(), a}, "option --out given twice"},
+        {{"extract", "--recursive=yes", a}, "option --recursive takes no value"},
         {{"extract", "--bogus", a}, "unknown option --bogus"},
         {{"extract", "-x", a}, "unknown option -x"},
+        {{"extract", "-rx", a}, "unknown option -x"},
+        {{"info", "--out", dir.path(), a}, "unknown option --out"},
+        {{"--bogus", "extract", a}, "unknown option --bogus"},
         {{"extract", "--out", dir.file("missing"), a}, "output folder does not exist: " + dir.file("missing")},
         {{"extract", "--out", a, a}, "output folder does not exist: " + a},
     };
@@ -110,13 +124,22 @@ TEST_F(CliTest, UsageErrorsTouchNothing)
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.args));
         EXPECT_EQ(run(c.args), 2);
-        EXPECT_TRUE(err.starts_with("quendrel-cli: " + c.problem + "\n\nUsage:\n")) << err;
+        EXPECT_EQ(err, "quendrel-cli: " + c.problem + "; see quendrel-cli --help\n");
         EXPECT_EQ(out, "");
     }
     EXPECT_EQ(dir.entries(), before);
+}
 
-    EXPECT_EQ(run({"--help"}), 0);
-    EXPECT_TRUE(out.starts_with("Usage:"));
+TEST_F(CliTest, HelpAndVersionGoToStdout)
+{
+    for (const auto& args : std::vector<std::vector<std::string>>{{"--help"}, {"-h"}, {"info", "--help"}}) {
+        EXPECT_EQ(run(args), 0);
+        EXPECT_TRUE(out.starts_with("Usage:\n")) << out;
+        EXPECT_EQ(err, "");
+    }
+    EXPECT_EQ(run({"--version"}), 0);
+    EXPECT_EQ(out, std::string("quendrel-cli ") + QUENDREL_VERSION + "\n");
+    EXPECT_EQ(err, "");
 }
 
 TEST_F(CliTest, WordsAfterDoubleDashAreFiles)
@@ -124,6 +147,174 @@ TEST_F(CliTest, WordsAfterDoubleDashAreFiles)
     writeFile(dir.file("--out"), concat({bytesOf("xy"), trailer(2)}));
     EXPECT_EQ(run({"extract", "--", dir.file("--out")}), 0);
     EXPECT_EQ(readFile(dir.file("--out.swf")), bytesOf("xy"));
+}
+
+} // namespace
+
+namespace {
+
+Bytes swfMovie(const char* signature, unsigned version, std::size_t size, std::uint32_t declared)
+{
+    return concat({swfHeader(signature, version, declared), patternBytes(size - 8, 9)});
+}
+
+TEST_F(CliTest, PacksOnAnElfPlayerAsAnExecutableLinuxProjector)
+{
+    const Bytes elf = ElfPlayer{32, 2000}.bytes();
+    writeFile(dir.file("flashplayer"), elf);
+#ifndef _WIN32
+    std::filesystem::permissions(dir.file("flashplayer"), std::filesystem::perms(0755));
+#endif
+    EXPECT_EQ(run({"pack", "--player", dir.file("flashplayer"), dir.file("a.swf"), dir.file("b.swf")}), 0) << err;
+    EXPECT_EQ(out, dir.file("a.swf") + " -> " + dir.file("a") + "\n" + dir.file("b.swf") + " -> " + dir.file("b") + "\n");
+    EXPECT_EQ(readFile(dir.file("a")), concat({elf, linuxHeader(32, 7), bytesOf("movie a")}));
+#ifndef _WIN32
+    EXPECT_EQ(std::filesystem::status(dir.file("a")).permissions(), std::filesystem::perms(0755));
+#endif
+
+    std::filesystem::create_directory(dir.file("out"));
+    EXPECT_EQ(run({"extract", "--out", dir.file("out"), dir.file("a"), dir.file("b")}), 0) << err;
+    EXPECT_EQ(out, dir.file("a") + " -> " + dir.file("out/a.swf") + "\n" + dir.file("b") + " -> " +
+                       dir.file("out/b.swf") + "\n");
+    EXPECT_EQ(readFile(dir.file("out/b.swf")), bytesOf("movie b"));
+}
+
+class CliInfoTest : public CliTest {
+protected:
+    const Bytes fws = swfMovie("FWS", 10, 300, 300);
+    const Bytes cws = swfMovie("CWS", 9, 200, 99999);
+    const Bytes zws = swfMovie("ZWS", 13, 100, 5000);
+    const Bytes elf32 = ElfPlayer{32, 2000}.bytes(), elf64 = ElfPlayer{64, 3000}.bytes();
+
+    void SetUp() override
+    {
+        CliTest::SetUp();
+        writeFile(dir.file("win.exe"), concat({player, fws, trailer(300)}));
+        writeFile(dir.file("l32"), concat({elf32, linuxHeader(32, cws.size()), cws}));
+        writeFile(dir.file("l64"), concat({elf64, linuxHeader(64, zws.size()), zws}));
+        writeFile(dir.file("movie.swf"), fws);
+        writeFile(dir.file("broken.swf"), swfMovie("FWS", 8, 20, 100));
+        writeFile(dir.file("odd.exe"), concat({player, bytesOf("movie a"), trailer(7)}));
+        writeFile(dir.file("notes.txt"), bytesOf("notes"));
+        writeFile(dir.file("bad.exe"), concat({bytesOf("abc"), trailer(4)}));
+    }
+
+    std::vector<std::string> files() const
+    {
+        std::vector<std::string> all;
+        for (const char* name : {"win.exe", "l32", "l64", "movie.swf", "broken.swf", "odd.exe", "notes.txt", "bad.exe",
+                                 "gone.exe"})
+            all.push_back(dir.file(name));
+        return all;
+    }
+};
+
+TEST_F(CliInfoTest, JsonLinesCarryEachFilesFields)
+{
+    using nlohmann::json;
+    std::vector<std::string> args{"info", "--json"};
+    const auto names = files();
+    args.insert(args.end(), names.begin(), names.end());
+    EXPECT_EQ(run(args), 3); // gone.exe cannot be read; the rest are still reported
+    EXPECT_EQ(err, "");
+
+    const auto swf = [](const char* signature, unsigned version, std::uint32_t declared) {
+        return json{{"signature", signature}, {"version", version}, {"declared_size", declared}};
+    };
+    const auto projector = [](const char* layout, std::uint64_t player, std::uint64_t offset, std::uint64_t size) {
+        return json{{"layout", layout}, {"player_size", player}, {"movie_offset", offset}, {"movie_size", size}};
+    };
+    std::vector<json> expected = {
+        projector("windows", 3000, 3000, 300),
+        projector("linux32", 2000, 2008, 200),
+        projector("linux64", 3000, 3016, 100),
+        {{"layout", "none"}, {"swf", swf("FWS", 10, 300)}},
+        {{"layout", "none"},
+         {"swf", swf("FWS", 8, 100)},
+         {"problem", "damaged: the SWF header declares 100 bytes, the file holds 20"}},
+        projector("windows", 3000, 3000, 7),
+        {{"layout", "none"}},
+        {{"layout", "windows"}, {"problem", "the trailer's movie length runs past the start of the file"}},
+        {{"error", "Cannot open file " + dir.file("gone.exe")}},
+    };
+    expected[0]["swf"] = swf("FWS", 10, 300);
+    expected[1]["swf"] = swf("CWS", 9, 99999);
+    expected[2]["swf"] = swf("ZWS", 13, 5000);
+    expected[5]["problem"] = "the movie does not begin with a SWF header";
+
+    std::istringstream lines(out);
+    std::string line;
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(names[i]);
+        ASSERT_TRUE(std::getline(lines, line));
+        json parsed = json::parse(line);
+        EXPECT_EQ(parsed["path"], names[i]);
+        parsed.erase("path");
+        EXPECT_EQ(parsed, expected[i]) << line;
+    }
+    EXPECT_FALSE(std::getline(lines, line)) << "one line per file, and no more: " << line;
+}
+
+TEST_F(CliInfoTest, PlainLinesForPeople)
+{
+    std::vector<std::string> args{"info"};
+    const auto names = files();
+    args.insert(args.end(), names.begin(), names.end());
+    EXPECT_EQ(run(args), 3);
+    EXPECT_EQ(out, names[0] + ": windows, player 3000 bytes, movie 300 bytes at 3000, FWS version 10, 300 bytes declared\n" +
+                       names[1] + ": linux32, player 2000 bytes, movie 200 bytes at 2008, CWS version 9, 99999 bytes declared\n" +
+                       names[2] + ": linux64, player 3000 bytes, movie 100 bytes at 3016, ZWS version 13, 5000 bytes declared\n" +
+                       names[3] + ": none, FWS version 10, 300 bytes declared\n" +
+                       names[4] + ": none, FWS version 8, 100 bytes declared; damaged: the SWF header declares 100 bytes, the file holds 20\n" +
+                       names[5] + ": windows, player 3000 bytes, movie 7 bytes at 3000; the movie does not begin with a SWF header\n" +
+                       names[6] + ": none\n" +
+                       names[7] + ": windows; the trailer's movie length runs past the start of the file\n");
+    EXPECT_EQ(err, "Cannot open file " + names[8] + "\n");
+    EXPECT_EQ(run({"info", names[0]}), 0);
+}
+
+#ifndef _WIN32
+TEST_F(CliInfoTest, PathThatIsNoUtf8StillGivesValidJson)
+{
+    const std::string name = dir.file("bad\xff\xfe.swf");
+    writeFile(name, fws);
+    EXPECT_EQ(run({"info", "--json", name}), 0);
+    const auto parsed = nlohmann::json::parse(out);
+    EXPECT_EQ(parsed["path"], dir.file("bad\xEF\xBF\xBD\xEF\xBF\xBD.swf")); // each byte as U+FFFD
+    EXPECT_EQ(parsed["layout"], "none");
+}
+#endif
+
+TEST_F(CliTest, RecursiveExtractionWalksOnPastFileErrorsAndSumsUp)
+{
+    namespace fs = std::filesystem;
+    fs::create_directories(dir.file("tree/b/c"));
+    fs::create_directories(dir.file("tree/a"));
+    fs::create_directory(dir.file("movies"));
+    const Bytes elf64 = ElfPlayer{64, 3000}.bytes();
+    writeFile(dir.file("tree/a/one.exe"), concat({player, bytesOf("movie one"), trailer(9)}));
+    writeFile(dir.file("tree/a/notes.txt"), bytesOf("notes"));
+    writeFile(dir.file("tree/b/c/two"), concat({elf64, linuxHeader(64, 9), bytesOf("movie two")}));
+    writeFile(dir.file("tree/b/bad.exe"), concat({bytesOf("abc"), trailer(4)}));
+    writeFile(dir.file("tree/top.exe"), concat({player, bytesOf("movie top"), trailer(9)}));
+
+    EXPECT_EQ(run({"extract", "-r", "--out", dir.file("movies"), dir.file("tree")}), 3);
+    EXPECT_EQ(out, dir.file("tree/a/one.exe") + " -> " + dir.file("movies/a/one.swf") + "\n" +
+                       dir.file("tree/b/c/two") + " -> " + dir.file("movies/b/c/two.swf") + "\n" +
+                       dir.file("tree/top.exe") + " -> " + dir.file("movies/top.swf") + "\n");
+    EXPECT_EQ(err, dir.file("tree/b/bad.exe") + " -> " + dir.file("movies/b/bad.swf") + ": Stream read error\n" +
+                       "quendrel-cli: extracted: 3, not projectors: 1, file errors: 1\n");
+    EXPECT_EQ(readFile(dir.file("movies/a/one.swf")), bytesOf("movie one"));
+    EXPECT_EQ(readFile(dir.file("movies/b/c/two.swf")), bytesOf("movie two"));
+    EXPECT_EQ(readFile(dir.file("movies/top.swf")), bytesOf("movie top"));
+
+    // Without a file error the walk ends well, however many files were no
+    // projectors; beside the sources without --out.
+    fs::remove(dir.file("tree/b/bad.exe"));
+    EXPECT_EQ(run({"extract", "--recursive", dir.file("tree/a"), dir.file("a.swf")}), 0);
+    EXPECT_EQ(out, dir.file("tree/a/one.exe") + " -> " + dir.file("tree/a/one.swf") + "\n");
+    EXPECT_EQ(err, "quendrel-cli: extracted: 1, not projectors: 2, file errors: 0\n");
+    EXPECT_EQ(readFile(dir.file("tree/a/one.swf")), bytesOf("movie one"));
 }
 
 } // namespace
