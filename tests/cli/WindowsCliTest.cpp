@@ -6,6 +6,7 @@
 #include "Utf8Path.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <filesystem>
 #include <sstream>
@@ -139,6 +140,34 @@ TEST(WindowsCli, ChineseNamesPassThroughTheRealProgram)
     run = runCli({"extract", dir.file("无.exe")});
     EXPECT_EQ(run.status, 3u);
     EXPECT_EQ(run.err, dir.file("无.exe") + " -> " + dir.file("无.swf") + ": Cannot open file " + dir.file("无.exe") + "\n");
+}
+
+TEST(WindowsCli, InfoAndAWalkThroughTheRealProgram)
+{
+    TempDir dir;
+    fs::create_directories(PathFromUtf8(dir.file("档案\\子")));
+    fs::create_directory(PathFromUtf8(dir.file("输出")));
+    const Bytes elf = ElfPlayer{64, 2000}.bytes();
+    const Bytes movie = concat({swfHeader("FWS", 10, 20), patternBytes(12, 4)});
+    writeFile(dir.file("档案\\子\\片头"), concat({elf, linuxHeader(64, movie.size()), movie}));
+    writeFile(dir.file("档案\\a.EXE"), projectorOf("movie a"));
+    writeFile(dir.file("档案\\readme.txt"), bytesOf("notes"));
+
+    Finished run = runCli({"info", "--json", dir.file("档案\\子\\片头")});
+    EXPECT_EQ(run.status, 0u) << run.err;
+    const auto line = nlohmann::json::parse(run.out);
+    EXPECT_EQ(line["path"], dir.file("档案\\子\\片头"));
+    EXPECT_EQ(line["layout"], "linux64");
+    EXPECT_EQ(line["movie_offset"], 2016);
+    EXPECT_EQ(line["swf"]["declared_size"], 20);
+
+    run = runCli({"extract", "-r", "--out", dir.file("输出"), dir.file("档案")});
+    EXPECT_EQ(run.status, 0u) << run.err;
+    EXPECT_EQ(run.out, dir.file("档案\\a.EXE") + " -> " + dir.file("输出\\a.swf") + "\n" + dir.file("档案\\子\\片头") +
+                           " -> " + dir.file("输出\\子\\片头.swf") + "\n");
+    EXPECT_EQ(run.err, "quendrel-cli: extracted: 2, not projectors: 1, file errors: 0\n");
+    EXPECT_EQ(readFile(dir.file("输出\\子\\片头.swf")), movie);
+    EXPECT_EQ(readFile(dir.file("输出\\a.swf")), bytesOf("movie a"));
 }
 
 TEST(WindowsCli, OutputFolderIsJoinedWithBackslashWhateverTheSourceSpelling)

@@ -1,9 +1,11 @@
-// Writes the fuzzer's seed corpus into the folder named on the command line:
-// projectors packed by PackProjector, files too short for a trailer, and
-// trailers whose lengths sit at and past the limits.
+// Writes the fuzzers' seed corpus into the folder named on the command line:
+// projectors packed by PackProjector and, on small ELF players, by
+// PackProjectorForPlayer; files too short for a trailer or an ELF header;
+// trailers and Linux headers whose lengths sit at and past the limits.
 
 #include "Bytes.h"
 #include "Projector.h"
+#include "ProjectorLayout.h"
 #include "Utf8Path.h"
 
 #include <cstdint>
@@ -18,6 +20,8 @@ namespace fs = std::filesystem;
 namespace {
 
 using quendrel::test::Bytes;
+using quendrel::test::ElfPlayer;
+using quendrel::test::linuxHeader;
 using quendrel::test::patternBytes;
 using quendrel::test::trailer;
 
@@ -80,6 +84,32 @@ int main(int argc, char** argv)
                 seed("packed-" + std::to_string(playerSize) + "-" + std::to_string(movieSize),
                      pack(patternBytes(playerSize, 1), patternBytes(movieSize, 2)));
         seed("packed-twice", pack(patternBytes(64, 3), pack(patternBytes(200, 4), patternBytes(300, 5))));
+
+        // Linux projectors on players of either class and byte order, and
+        // their headers at the edges.
+        const auto packLinux = [&](const ElfPlayer& elf, const Bytes& movie) {
+            write(scratch / "player", elf.bytes());
+            write(scratch / "movie.swf", movie);
+            quendrel::PackProjectorForPlayer(quendrel::Utf8FromPath(scratch / "movie.swf"),
+                                             quendrel::Utf8FromPath(scratch / "game"),
+                                             quendrel::Utf8FromPath(scratch / "player"));
+            return read(scratch / "game");
+        };
+        for (const int bits : {32, 64}) {
+            const std::string b = std::to_string(bits);
+            for (const bool big : {false, true})
+                for (const std::size_t movieSize : {0, 1, 100})
+                    seed("linux" + b + (big ? "-be-" : "-") + std::to_string(movieSize),
+                         packLinux(ElfPlayer{bits, 600, big}, patternBytes(movieSize, 2)));
+            const Bytes player = ElfPlayer{bits, 600}.bytes();
+            seed("linux" + b + "-player-alone", player);
+            Bytes cut = player;
+            cut.resize(bits == 64 ? 63 : 51);
+            seed("linux" + b + "-header-cut", cut);
+            seed("linux" + b + "-length-one-over", player + linuxHeader(bits, 17) + patternBytes(16, 3));
+            seed("linux" + b + "-length-max", player + linuxHeader(bits, ~std::uint64_t{0}) + patternBytes(16, 3));
+        }
+        seed("windows-on-elf", pack(ElfPlayer{64, 600}.bytes(), patternBytes(100, 4)));
         fs::remove_all(scratch);
 
         // Lengths at and past the bytes before the trailer, and at the limits
