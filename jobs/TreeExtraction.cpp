@@ -1,6 +1,7 @@
 #include "TreeExtraction.h"
 
 #include "FileStream.h"
+#include "Folder.h"
 #include "PathRules.h"
 #include "ProjectorLayout.h"
 #include "Utf8Path.h"
@@ -15,11 +16,6 @@ namespace quendrel {
 
 namespace {
 
-struct Entry {
-    std::string name;
-    bool folder = false;
-};
-
 // The folder part stays as it is spelled; only the name changes.
 std::string movieNameFor(const std::string& path)
 {
@@ -30,63 +26,76 @@ std::string movieNameFor(const std::string& path)
 
 class TreeRun {
 public:
-    TreeRun(const std::optional<std::string>& outFolder, TreeReport& report) : m_out(outFolder), m_report(report) {}
+    TreeRun(const std::optional<std::string>& outFolder, TreeReport& report) : m_out(outFolder), m_report(report)
+    {
+        if (m_out) {
+            try {
+                m_outIdentity = Folder(*m_out).identity();
+            } catch (const FileError&) {
+                // Not there yet: then it lies in no tree walked.
+            }
+        }
+    }
 
     void root(const std::string& path)
     {
         std::error_code ec;
-        if (fs::is_directory(PathFromUtf8(path), ec))
-            walk(path, {});
-        else
-            file(path, path.substr(NativePaths::NameStart(path)));
+        if (!fs::is_directory(PathFromUtf8(path), ec)) {
+            file(nullptr, {}, path, path.substr(NativePaths::NameStart(path)));
+            return;
+        }
+        try {
+            const Folder folder(path);
+            walk(folder, {});
+        } catch (const FileError& error) {
+            m_report.failed(path, {}, error);
+        }
     }
 
 private:
-    // The regular files and folders of one folder, sorted by name.
-    bool list(const std::string& folder, std::vector<Entry>& entries)
+    void walk(const Folder& folder, const std::string& relative)
     {
-        std::error_code ec;
-        fs::directory_iterator it(PathFromUtf8(folder), ec);
-        for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
-            // The entry's type as the listing gave it: no call per file
-            // where the system tells the type with the name.
-            std::error_code typeError;
-            if (it->is_symlink(typeError))
-                continue;
-            const bool isFolder = it->is_directory(typeError);
-            if (isFolder || it->is_regular_file(typeError))
-                entries.push_back({Utf8FromPath(it->path().filename()), isFolder});
-        }
-        if (ec) {
-            m_report.failed(folder, {}, FileError::cannotOpenFolder(folder, ec));
-            return false;
-        }
-        std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
-        return true;
-    }
-
-    void walk(const std::string& folder, const std::string& relative)
-    {
-        // Targets already written there are no sources of this run.
-        if (m_out && !relative.empty() && isOutFolder(folder))
-            return;
-        std::vector<Entry> entries;
-        if (!list(folder, entries))
-            return;
-        for (const Entry& entry : entries) {
-            const std::string path = NativePaths::Join(folder, entry.name);
-            const std::string inTree = relative.empty() ? entry.name : NativePaths::Join(relative, entry.name);
-            if (entry.folder)
-                walk(path, inTree);
-            else
-                file(path, inTree);
-        }
-    }
-
-    void file(const std::string& source, const std::string& inTree)
-    {
-        const std::string target = m_out ? NativePaths::Join(*m_out, movieNameFor(inTree)) : movieNameFor(source);
+        std::vector<FolderEntry> entries;
         try {
+            entries = folder.entries();
+        } catch (const FileError& error) {
+            m_report.failed(folder.path(), {}, error);
+            return;
+        }
+        for (const FolderEntry& entry : entries) {
+            const std::string path = NativePaths::Join(folder.path(), entry.name);
+            const std::string inTree = relative.empty() ? entry.name : NativePaths::Join(relative, entry.name);
+            if (!entry.folder) {
+                file(&folder, entry.name, path, inTree);
+                continue;
+            }
+            try {
+                const Folder sub(folder, entry.name, path);
+                // Targets already written there are no sources of this run.
+                if (m_outIdentity && sub.identity() == *m_outIdentity)
+                    continue;
+                walk(sub, inTree);
+            } catch (const FileError& error) {
+                m_report.failed(path, {}, error);
+            }
+        }
+    }
+
+    // in is the folder that holds source, when the walk found it there.
+    void file(const Folder* in, const std::string& name, const std::string& source, const std::string& inTree)
+    {
+        const auto targetName = [&] {
+            return m_out ? NativePaths::Join(*m_out, movieNameFor(inTree)) : movieNameFor(source);
+        };
+        std::string target;
+        try {
+            // Most files are no projectors: a look at the few bytes that
+            // tell, before the file is opened for the copy or a target named.
+            if (in && in->probe(name, source).layout == ProjectorLayout::None) {
+                m_report.notAProjector(source);
+                return;
+            }
+            target = targetName();
             const InputFile input(source);
             const Recognition recognition = RecogniseProjector(input);
             if (recognition.layout == ProjectorLayout::None) {
@@ -97,7 +106,7 @@ private:
                 makeFolderOf(target);
             WriteMovie(input, recognition, target);
         } catch (const FileError& error) {
-            m_report.failed(source, target, error);
+            m_report.failed(source, target.empty() ? targetName() : target, error);
             return;
         }
         m_report.extracted(source, target);
@@ -117,13 +126,8 @@ private:
         m_lastMade = folder;
     }
 
-    bool isOutFolder(const std::string& folder) const
-    {
-        std::error_code ec;
-        return fs::equivalent(PathFromUtf8(folder), PathFromUtf8(*m_out), ec);
-    }
-
     const std::optional<std::string>& m_out;
+    std::optional<FileIdentity> m_outIdentity;
     TreeReport& m_report;
     std::string m_lastMade;
 };

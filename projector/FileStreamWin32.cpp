@@ -1,6 +1,7 @@
 #include "FileStream.h"
 
 #include "FileError.h"
+#include "Folder.h"
 #include "FileStreamShared.h"
 #include "TemporaryName.h"
 #include "Utf16.h"
@@ -374,6 +375,90 @@ void RemoveStaleTemporaries(const std::string& folder)
     std::wstring wide;
     if (toWide(folder, wide))
         removeStaleTemporariesIn(wide);
+}
+
+} // namespace quendrel
+
+// ------------------------------------------------------------------- Folder
+
+namespace quendrel {
+
+struct Folder::Impl {
+    std::string path;
+    std::wstring wide;
+    FileIdentity identity;
+
+    // Windows opens by whole paths only; what the folder holds is the path
+    // and the identity of what it named when it was opened.
+    void open(bool refuseLink)
+    {
+        const auto refuse = [&](std::error_code reason) { return FileError::cannotOpenFolder(path, reason); };
+        if (!toWide(path, wide))
+            throw refuse(std::make_error_code(std::errc::invalid_argument));
+        const DWORD attributes = ::GetFileAttributesW(forApi(wide).c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES)
+            throw refuse(lastError());
+        if (!(attributes & FILE_ATTRIBUTE_DIRECTORY) || (refuseLink && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)))
+            throw refuse(std::make_error_code(std::errc::not_a_directory));
+        Handle h(::CreateFileW(forApi(wide).c_str(), FILE_READ_ATTRIBUTES,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                               FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+        if (!h || !identityOf(h.get(), identity))
+            throw refuse(lastError());
+    }
+};
+
+Folder::Folder(const std::string& path) : m_impl(std::make_unique<Impl>())
+{
+    m_impl->path = path;
+    m_impl->open(false);
+}
+
+Folder::Folder(const Folder&, const std::string&, const std::string& path) : m_impl(std::make_unique<Impl>())
+{
+    m_impl->path = path;
+    m_impl->open(true);
+}
+
+Folder::~Folder() = default;
+
+const std::string& Folder::path() const noexcept { return m_impl->path; }
+
+FileIdentity Folder::identity() const noexcept { return m_impl->identity; }
+
+std::vector<FolderEntry> Folder::entries() const
+{
+    std::vector<FolderEntry> entries;
+    WIN32_FIND_DATAW entry{};
+    const HANDLE find = ::FindFirstFileExW(forApi(inFolder(m_impl->wide, L"*")).c_str(), FindExInfoBasic, &entry,
+                                           FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+    if (find == INVALID_HANDLE_VALUE) {
+        if (::GetLastError() == ERROR_FILE_NOT_FOUND)
+            return entries;
+        throw FileError::cannotOpenFolder(m_impl->path, lastError());
+    }
+    do {
+        const std::wstring_view name = entry.cFileName;
+        if (name == L"." || name == L"..")
+            continue;
+        // Links and junctions are reparse points; devices are no files.
+        if (entry.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE))
+            continue;
+        entries.push_back({Utf8FromUtf16(entry.cFileName), (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0});
+    } while (::FindNextFileW(find, &entry));
+    const DWORD ended = ::GetLastError();
+    ::FindClose(find);
+    if (ended != ERROR_NO_MORE_FILES)
+        throw FileError::cannotOpenFolder(m_impl->path, errorOf(ended));
+    std::sort(entries.begin(), entries.end(),
+              [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
+    return entries;
+}
+
+Recognition Folder::probe(const std::string&, const std::string& path) const
+{
+    const InputFile file(path);
+    return RecogniseProjector(file);
 }
 
 } // namespace quendrel

@@ -140,6 +140,8 @@ Recognition RecogniseProjector(const InputFile& file)
     });
 }
 
+Recognition RecogniseProjector(std::uint64_t size, const ByteReader& read) { return recognise(size, read); }
+
 ProjectorLayout LayoutForPlayer(const InputFile& player)
 {
     std::array<unsigned char, ElfIdentSize> ident{};

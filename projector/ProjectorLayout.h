@@ -3,6 +3,7 @@
 #include "Projector.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -52,6 +53,11 @@ struct Recognition {
 Recognition RecogniseProjector(std::span<const unsigned char> file) noexcept;
 // The same on a file; a failed read throws FileError.
 Recognition RecogniseProjector(const InputFile& file);
+// The same on any reader of a file of size bytes: read(offset, buffer, n)
+// fills buffer with the n bytes at offset, which lie within the file, or
+// throws.
+using ByteReader = std::function<void(std::uint64_t offset, unsigned char* buffer, std::size_t n)>;
+Recognition RecogniseProjector(std::uint64_t size, const ByteReader& read);
 
 // The layout a projector on this player takes: Linux32 or Linux64 for an ELF
 // program of that class, Windows for any other. Reads the first bytes only.
