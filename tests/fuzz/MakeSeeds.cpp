@@ -110,6 +110,13 @@ int main(int argc, char** argv)
             seed("linux" + b + "-length-max", player + linuxHeader(bits, ~std::uint64_t{0}) + patternBytes(16, 3));
         }
         seed("windows-on-elf", pack(ElfPlayer{64, 600}.bytes(), patternBytes(100, 4)));
+        // A section table offset so large that, added to the largest table,
+        // it wraps round to a true header: only a checked sum refuses it.
+        Bytes wraps = packLinux(ElfPlayer{64, 600}, patternBytes(50, 5));
+        quendrel::test::putBytes(wraps, 0x3A, 0xFFFF, 2);
+        quendrel::test::putBytes(wraps, 0x3C, 0xFFFF, 2);
+        quendrel::test::putBytes(wraps, 0x28, std::uint64_t{0} - std::uint64_t{0xFFFF} * 0xFFFF + 600, 8);
+        seed("linux64-table-offset-wraps", wraps);
         fs::remove_all(scratch);
 
         // Lengths at and past the bytes before the trailer, and at the limits
