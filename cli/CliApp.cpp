@@ -44,10 +44,8 @@ std::string option(std::string_view name, const char* what)
     return texts::OptionPrefix + std::string(name) + what;
 }
 
-// The options that take no value, and the ones that belong to one command.
+// The options that take no value.
 constexpr std::string_view Flags[] = {"--help", "--version", "--recursive", "--json"};
-constexpr std::pair<std::string_view, std::string_view> Owners[] = {
-    {"--player", "pack"}, {"--json", "info"}, {"-r", "extract"}, {"--recursive", "extract"}};
 
 // "--out=" names no folder, yet the parser would take the next word for it;
 // "--json=yes" would be a conversion error in the parser's words.
@@ -65,17 +63,11 @@ void refuseEmptyOrUnwantedValues(const std::vector<std::string>& words)
     }
 }
 
-// A word the parser did not take: an option no command has, one of another
-// command, or a command that does not exist.
-UsageProblem unexpected(const std::string& word, const std::string& command)
+// A word the parser did not take: an option that does not exist, or a
+// command that does not.
+UsageProblem unexpected(const std::string& word)
 {
-    if (!word.starts_with("-"))
-        return {texts::UnknownCommand + word};
-    const std::string_view name = std::string_view(word).substr(0, word.find('='));
-    for (const auto& [owned, owner] : Owners)
-        if (name == owned && owner != command)
-            return {std::string(name) + texts::BelongsTo + std::string(owner)};
-    return {texts::UnknownOption + word};
+    return {(word.starts_with("-") ? texts::UnknownOption : texts::UnknownCommand) + word};
 }
 
 // One value at most, and not an empty one.
@@ -88,6 +80,15 @@ std::optional<std::string> valueOf(const CLI::Option* given, const std::string& 
     if (value.empty())
         throw UsageProblem{option(given->get_name(), texts::NeedsValue)};
     return value;
+}
+
+// An option given to a command that has no use for it.
+void belongsTo(const CLI::Option* given, const std::string& command, std::initializer_list<std::string_view> owners,
+               const char* ownersText)
+{
+    if (given->count() > 0 && !command.empty()
+        && std::find(owners.begin(), owners.end(), command) == owners.end())
+        throw UsageProblem{given->get_name() + texts::BelongsTo + ownersText};
 }
 
 Options parse(const std::vector<std::string>& args)
@@ -103,31 +104,28 @@ Options parse(const std::vector<std::string>& args)
     std::string out, player;
     std::vector<std::string> files;
 
-    // The texts are all ours: the parser's help is off, and what it leaves
-    // over is judged below.
+    // Options may stand before the command or after it, so all of them are
+    // the program's, and each command hands on what it does not know. The
+    // texts are all ours: the parser's help is off, and what it leaves over
+    // is judged below.
     CLI::App app;
     app.set_help_flag();
     app.allow_extras();
     app.require_subcommand(0, 1);
     app.add_flag("-h,--help", options.help);
     app.add_flag("--version", options.version);
-    const auto command = [&](const char* name) {
-        CLI::App* sub = app.add_subcommand(name);
-        sub->set_help_flag();
-        sub->allow_extras();
-        sub->add_flag("-h,--help", options.help);
-        sub->add_option("files", files);
-        return sub;
-    };
-    CLI::App* extract = command("extract");
-    const CLI::Option* extractOut = extract->add_option("--out", out)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
-    extract->add_flag("-r,--recursive", options.recursive);
-    CLI::App* pack = command("pack");
-    const CLI::Option* packOut = pack->add_option("--out", out)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
-    const CLI::Option* packPlayer =
-        pack->add_option("--player", player)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
-    CLI::App* info = command("info");
-    info->add_flag("--json", options.json);
+    const CLI::Option* outGiven = app.add_option("--out", out)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    const CLI::Option* playerGiven =
+        app.add_option("--player", player)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    const CLI::Option* recursiveGiven = app.add_flag("-r,--recursive", options.recursive);
+    const CLI::Option* jsonGiven = app.add_flag("--json", options.json);
+    for (const char* name : {"extract", "pack", "info"}) {
+        CLI::App* command = app.add_subcommand(name);
+        command->fallthrough();
+        command->allow_extras();
+        command->set_help_flag();
+        command->add_option("files", files);
+    }
 
     try {
         std::reverse(words.begin(), words.end()); // the parser takes them last first
@@ -141,19 +139,22 @@ Options parse(const std::vector<std::string>& args)
         throw UsageProblem{error.what()};
     }
 
-    for (CLI::App* sub : {extract, pack, info})
-        if (sub->parsed())
-            options.command = sub->get_name();
+    for (const CLI::App* command : app.get_subcommands()) {
+        options.command = command->get_name();
+        if (!command->remaining().empty())
+            throw unexpected(command->remaining().front());
+    }
     if (options.help || options.version)
         return options;
     if (!app.remaining().empty())
-        throw unexpected(app.remaining().front(), options.command);
-    for (CLI::App* sub : {extract, pack, info})
-        if (sub->parsed() && !sub->remaining().empty())
-            throw unexpected(sub->remaining().front(), options.command);
+        throw unexpected(app.remaining().front());
+    belongsTo(playerGiven, options.command, {"pack"}, "pack");
+    belongsTo(outGiven, options.command, {"extract", "pack"}, texts::ExtractAndPack);
+    belongsTo(recursiveGiven, options.command, {"extract"}, "extract");
+    belongsTo(jsonGiven, options.command, {"info"}, "info");
 
-    options.out = valueOf(options.command == "pack" ? packOut : extractOut, out);
-    options.player = valueOf(packPlayer, player);
+    options.out = valueOf(outGiven, out);
+    options.player = valueOf(playerGiven, player);
     options.files = std::move(files);
     if (dashes != args.end())
         options.files.insert(options.files.end(), dashes + 1, args.end());

@@ -58,6 +58,7 @@ inline constexpr const char* NeedsValue = " needs a value";
 inline constexpr const char* TakesNoValue = " takes no value";
 inline constexpr const char* GivenTwice = " given twice";
 inline constexpr const char* BelongsTo = " belongs to ";
+inline constexpr const char* ExtractAndPack = "extract and pack";
 inline constexpr const char* PackNeedsPlayer = "pack needs --player PLAYER";
 inline constexpr const char* NoFiles = "no files given";
 inline constexpr const char* NoOutFolder = "output folder does not exist: ";

@@ -102,8 +102,8 @@ TEST_F(CliTest, UsageErrorsTouchNothing)
         {{"extract", "--player", p, a}, "--player belongs to pack"},
         {{"info", "--player=" + p, a}, "--player belongs to pack"},
         {{"extract", "--json", a}, "--json belongs to info"},
-        {{"pack", "--player", p, "-r", a}, "-r belongs to extract"},
-        {{"info", "--recursive", a}, "--recursive belongs to extract"},
+        {{"pack", "--player", p, "-r", a}, "--recursive belongs to extract"},
+        {{"--recursive", "info", a}, "--recursive belongs to extract"},
         {{"pack", a}, "pack needs --player PLAYER"},
         {{"pack", "--player"}, "option --player needs a value"},
         {{"pack", "--player", p}, "no files given"},
@@ -115,7 +115,7 @@ TEST_F(CliTest, UsageErrorsTouchNothing)
         {{"extract", "--bogus", a}, "unknown option --bogus"},
         {{"extract", "-x", a}, "unknown option -x"},
         {{"extract", "-rx", a}, "unknown option -x"},
-        {{"info", "--out", dir.path(), a}, "unknown option --out"},
+        {{"info", "--out", dir.path(), a}, "--out belongs to extract and pack"},
         {{"--bogus", "extract", a}, "unknown option --bogus"},
         {{"extract", "--out", dir.file("missing"), a}, "output folder does not exist: " + dir.file("missing")},
         {{"extract", "--out", a, a}, "output folder does not exist: " + a},
@@ -140,6 +140,15 @@ TEST_F(CliTest, HelpAndVersionGoToStdout)
     EXPECT_EQ(run({"--version"}), 0);
     EXPECT_EQ(out, std::string("quendrel-cli ") + QUENDREL_VERSION + "\n");
     EXPECT_EQ(err, "");
+}
+
+TEST_F(CliTest, OptionsMayStandBeforeTheCommand)
+{
+    std::filesystem::create_directory(dir.file("out"));
+    EXPECT_EQ(run({"--player", dir.file("player.exe"), "--out", dir.file("out"), "pack", dir.file("a.swf")}), 0) << err;
+    EXPECT_EQ(out, dir.file("a.swf") + " -> " + dir.file("out/a.exe") + "\n");
+    EXPECT_EQ(run({"-r", "extract", dir.file("out")}), 0) << err;
+    EXPECT_EQ(readFile(dir.file("out/a.swf")), bytesOf("movie a"));
 }
 
 TEST_F(CliTest, WordsAfterDoubleDashAreFiles)
