@@ -92,7 +92,8 @@ Recognition recognise(std::uint64_t size, Read&& read)
 {
     std::array<unsigned char, HeadSize> head{};
     const std::size_t headSize = static_cast<std::size_t>(std::min<std::uint64_t>(size, HeadSize));
-    read(0, head.data(), headSize);
+    if (headSize > 0) // an empty file's bytes may be no buffer at all
+        read(0, head.data(), headSize);
 
     if (const auto image = elfImage(std::span(head.data(), headSize), size)) {
         const std::size_t headerSize = LinuxHeaderSize(image->layout);
