@@ -1,8 +1,8 @@
 #pragma once
 
+#include "FakeDialog.h"
 #include "Toolkit.h"
 
-#include <deque>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -12,11 +12,9 @@ namespace quendrel::test {
 
 // Records what the form asked of its toolkit, in order, and answers the
 // dialogs from a queue prepared by the test (an empty queue cancels).
-class FakeToolkit : public Toolkit {
+class FakeToolkit : public Toolkit, public FakeDialog {
 public:
     std::vector<std::string> calls; // "message: ...", "status: ...", "show Panel3", ...
-    std::vector<std::string> filters;
-    std::deque<std::optional<std::vector<std::string>>> dialogAnswers;
     std::map<std::string, std::string> texts;
     std::map<std::string, std::vector<std::string>> items;
     std::string page = "TabSheet1";
@@ -26,12 +24,7 @@ public:
     void showErrorBox(const std::string& text) override { calls.push_back("error: " + text); }
     std::optional<std::vector<std::string>> chooseFiles(const std::string& filter) override
     {
-        filters.push_back(filter);
-        if (dialogAnswers.empty())
-            return std::nullopt;
-        auto answer = dialogAnswers.front();
-        dialogAnswers.pop_front();
-        return answer;
+        return answerDialog(filter);
     }
     std::string text(const char* control) override { return texts[control]; }
     void setCaption(const char* control, const std::string& text) override
