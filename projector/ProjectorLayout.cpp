@@ -217,26 +217,4 @@ ProjectorLayout PackProjectorForPlayer(const std::string& moviePath, const std::
     return layout;
 }
 
-std::optional<SwfHeader> DecodeSwfHeader(std::span<const unsigned char> bytes) noexcept
-{
-    if (bytes.size() < SwfHeader::Size || bytes[1] != 'W' || bytes[2] != 'S')
-        return std::nullopt;
-    if (bytes[0] != 'F' && bytes[0] != 'C' && bytes[0] != 'Z')
-        return std::nullopt;
-    SwfHeader header;
-    std::memcpy(header.signature, bytes.data(), 3);
-    header.version = bytes[3];
-    header.declaredSize = static_cast<std::uint32_t>(littleEndian(bytes.data() + 4, 4));
-    return header;
-}
-
-std::optional<SwfHeader> ReadSwfHeader(const InputFile& file, std::uint64_t offset, std::uint64_t size)
-{
-    if (size < SwfHeader::Size)
-        return std::nullopt;
-    std::array<unsigned char, SwfHeader::Size> bytes{};
-    file.readAt(offset, bytes.data(), bytes.size());
-    return DecodeSwfHeader(bytes);
-}
-
 } // namespace quendrel

@@ -82,21 +82,4 @@ ExtractResult ExtractAnyMovie(const std::string& sourcePath, const std::string& 
 ProjectorLayout PackProjectorForPlayer(const std::string& moviePath, const std::string& targetPath,
                                        const std::string& playerPath);
 
-// The first 8 bytes of a SWF movie: "FWS" (uncompressed), "CWS" (zlib) or
-// "ZWS" (LZMA), the version, and the length it declares for the whole
-// uncompressed movie (u32 LE).
-struct SwfHeader {
-    static constexpr std::size_t Size = 8;
-    char signature[4] = {}; // NUL-terminated
-    unsigned version = 0;
-    std::uint32_t declaredSize = 0;
-
-    bool compressed() const noexcept { return signature[0] != 'F'; }
-};
-
-std::optional<SwfHeader> DecodeSwfHeader(std::span<const unsigned char> bytes) noexcept;
-// The SWF header at offset in file, when the size bytes from there begin
-// with one.
-std::optional<SwfHeader> ReadSwfHeader(const InputFile& file, std::uint64_t offset, std::uint64_t size);
-
 } // namespace quendrel
