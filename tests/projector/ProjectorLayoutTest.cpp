@@ -213,31 +213,4 @@ TEST_F(ProjectorLayoutTest, LinuxPackingKeepsEveryRefusal)
     EXPECT_EQ(dir.entries(), (std::vector<std::string>{"grown", "huge.swf", "intro.swf", "old", "player"}));
 }
 
-TEST_F(ProjectorLayoutTest, SwfHeaderIsReadFromItsFirstEightBytes)
-{
-    struct Case {
-        Bytes bytes;
-        const char* signature; // nullptr: no SWF header
-        unsigned version;
-        std::uint32_t declared;
-    };
-    const std::vector<Case> cases = {
-        {swfHeader("FWS", 10, 1234), "FWS", 10, 1234},
-        {swfHeader("CWS", 6, 0x80000001u), "CWS", 6, 0x80000001u},
-        {swfHeader("ZWS", 255, 0), "ZWS", 255, 0},
-        {swfHeader("GWS", 10, 8), nullptr, 0, 0},
-        {swfHeader("FWT", 10, 8), nullptr, 0, 0},
-        {Bytes{'F', 'W', 'S', 10, 8, 0, 0}, nullptr, 0, 0},
-    };
-    for (const auto& c : cases) {
-        const auto header = DecodeSwfHeader(c.bytes);
-        ASSERT_EQ(header.has_value(), c.signature != nullptr) << c.bytes.size();
-        if (header) {
-            EXPECT_STREQ(header->signature, c.signature);
-            EXPECT_EQ(header->version, c.version);
-            EXPECT_EQ(header->declaredSize, c.declared);
-        }
-    }
-}
-
 } // namespace

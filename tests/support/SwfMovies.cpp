@@ -1,0 +1,143 @@
+#include "SwfMovies.h"
+
+#include <LzmaEnc.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <stdexcept>
+
+namespace quendrel::test {
+
+namespace {
+
+class BitWriter {
+public:
+    void put(std::uint32_t value, unsigned n)
+    {
+        for (unsigned i = n; i-- > 0;) {
+            if (m_bit % 8 == 0)
+                m_bytes.push_back(0);
+            if ((value >> i) & 1u)
+                m_bytes.back() |= static_cast<unsigned char>(0x80u >> (m_bit % 8));
+            ++m_bit;
+        }
+    }
+    const Bytes& bytes() const { return m_bytes; }
+
+private:
+    Bytes m_bytes;
+    std::size_t m_bit = 0;
+};
+
+unsigned signedBitsFor(std::int32_t v)
+{
+    unsigned n = 1;
+    while (n < 32 && (v < -(std::int64_t{1} << (n - 1)) || v >= (std::int64_t{1} << (n - 1))))
+        ++n;
+    return n;
+}
+
+void* lzmaAlloc(void*, size_t size) { return std::malloc(size); }
+void lzmaFree(void*, void* address) { std::free(address); }
+ISzAlloc g_alloc = {lzmaAlloc, lzmaFree};
+
+} // namespace
+
+Bytes swfBody(const FrameSpec& frame, const std::vector<SwfTag>& tags)
+{
+    unsigned n = 0;
+    for (const std::int32_t v : {frame.xMin, frame.xMax, frame.yMin, frame.yMax})
+        if (v != 0)
+            n = std::max(n, signedBitsFor(v));
+    BitWriter rect;
+    rect.put(n, 5);
+    for (const std::int32_t v : {frame.xMin, frame.xMax, frame.yMin, frame.yMax})
+        rect.put(static_cast<std::uint32_t>(v) & (n == 32 ? 0xFFFFFFFFu : (1u << n) - 1), n);
+    Bytes body = rect.bytes();
+    const Bytes counts = {static_cast<unsigned char>(frame.rate), static_cast<unsigned char>(frame.rate >> 8),
+                          static_cast<unsigned char>(frame.count), static_cast<unsigned char>(frame.count >> 8)};
+    body.insert(body.end(), counts.begin(), counts.end());
+    for (const auto& tag : tags) {
+        const bool longForm = tag.longForm || tag.body.size() >= 0x3F;
+        Bytes head(longForm ? 6 : 2);
+        putBytes(head, 0, tag.code << 6 | (longForm ? 0x3F : static_cast<unsigned>(tag.body.size())), 2);
+        if (longForm)
+            putBytes(head, 2, tag.body.size(), 4);
+        body.insert(body.end(), head.begin(), head.end());
+        body.insert(body.end(), tag.body.begin(), tag.body.end());
+    }
+    return body;
+}
+
+Bytes sampleBody(std::size_t size, std::uint32_t seed, const FrameSpec& frame)
+{
+    // DefineBinaryData (87) tags of pattern bytes, short and long, each
+    // followed by a ShowFrame.
+    std::vector<SwfTag> tags;
+    std::size_t total = 0;
+    for (std::size_t i = 0; total < size; ++i) {
+        const std::size_t n = std::min<std::size_t>(i % 2 ? 40 : 3000, size - total);
+        tags.push_back({87, patternBytes(n, seed + static_cast<std::uint32_t>(i))});
+        tags.push_back(showFrame());
+        total += n + 10;
+    }
+    tags.push_back(endTag());
+    return swfBody(frame, tags);
+}
+
+Bytes zlibCompress(const Bytes& data)
+{
+    uLongf size = compressBound(static_cast<uLong>(data.size()));
+    Bytes out(size);
+    if (compress2(out.data(), &size, data.data(), static_cast<uLong>(data.size()), 9) != Z_OK)
+        throw std::runtime_error("zlib compression failed");
+    out.resize(size);
+    return out;
+}
+
+Bytes lzmaCompress(const Bytes& data, const LzmaOptions& options)
+{
+    CLzmaEncProps props;
+    LzmaEncProps_Init(&props);
+    props.dictSize = std::min<std::uint32_t>(options.dictionary, 1u << 24);
+    props.level = 5;
+    Bytes out(data.size() + data.size() / 2 + 1024);
+    SizeT outSize = out.size() - LZMA_PROPS_SIZE;
+    SizeT propsSize = LZMA_PROPS_SIZE;
+    if (LzmaEncode(out.data() + LZMA_PROPS_SIZE, &outSize, data.data(), data.size(), &props, out.data(), &propsSize,
+                   options.endMarker ? 1 : 0, nullptr, &g_alloc, &g_alloc)
+        != SZ_OK)
+        throw std::runtime_error("LZMA compression failed");
+    out.resize(LZMA_PROPS_SIZE + outSize);
+    // The encoder writes the dictionary size it used; a test may claim another.
+    putBytes(out, 1, options.dictionary, 4);
+    return out;
+}
+
+Bytes swfMovie(const char* signature, const Bytes& body, unsigned version, std::int64_t declared,
+               const LzmaOptions& lzma)
+{
+    const std::uint32_t length = declared < 0 ? static_cast<std::uint32_t>(8 + body.size())
+                                              : static_cast<std::uint32_t>(declared);
+    Bytes movie = swfHeader(signature, version, length);
+    Bytes rest;
+    switch (signature[0]) {
+    case 'C':
+        rest = zlibCompress(body);
+        break;
+    case 'Z': {
+        const Bytes packed = lzmaCompress(body, lzma);
+        rest.resize(4);
+        putBytes(rest, 0, packed.size() - LZMA_PROPS_SIZE, 4);
+        rest.insert(rest.end(), packed.begin(), packed.end());
+        break;
+    }
+    default:
+        rest = body;
+    }
+    movie.insert(movie.end(), rest.begin(), rest.end());
+    return movie;
+}
+
+} // namespace quendrel::test

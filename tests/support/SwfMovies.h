@@ -1,0 +1,50 @@
+#pragma once
+
+#include "Bytes.h"
+
+#include <cstdint>
+#include <initializer_list>
+#include <vector>
+
+// SWF movies made for tests, written out by hand from the format's layout
+// and compressed with zlib and the LZMA SDK's encoder; free of any test
+// framework, so that the fuzzers' seed makers use them too.
+namespace quendrel::test {
+
+struct SwfTag {
+    unsigned code = 0;
+    Bytes body;
+    bool longForm = false; // a u32 length even where 6 bits would do
+};
+
+inline SwfTag endTag() { return {}; }
+inline SwfTag showFrame() { return {1, {}}; }
+
+struct FrameSpec {
+    std::int32_t xMin = 0, xMax = 11000, yMin = 0, yMax = 8000; // 550 x 400 pixels
+    std::uint16_t rate = 24 << 8;
+    std::uint16_t count = 1;
+};
+
+// The bytes after a movie's 8-byte header: the frame header, then the tags.
+Bytes swfBody(const FrameSpec& frame, const std::vector<SwfTag>& tags);
+// A body of a few tags of pattern bytes, shown over frames, ending with an
+// End tag; about size bytes long.
+Bytes sampleBody(std::size_t size, std::uint32_t seed = 1, const FrameSpec& frame = {});
+
+struct LzmaOptions {
+    bool endMarker = false;
+    std::uint32_t dictionary = 1 << 16;
+};
+
+// A whole movie: the header with signature ("FWS", "CWS" or "ZWS"), version
+// and declared length (by default 8 + the body's length), then the body,
+// stored, zlib-compressed, or as ZWS's LZMA length, properties and data.
+Bytes swfMovie(const char* signature, const Bytes& body, unsigned version = 10, std::int64_t declared = -1,
+               const LzmaOptions& lzma = {});
+
+Bytes zlibCompress(const Bytes& data);
+// Raw LZMA: the 5 bytes of properties, then the data.
+Bytes lzmaCompress(const Bytes& data, const LzmaOptions& options = {});
+
+} // namespace quendrel::test
