@@ -31,6 +31,7 @@ struct Options {
     std::vector<std::string> files;
     bool recursive = false;
     bool json = false;
+    bool scan = false;
     bool help = false;
     bool version = false;
 };
@@ -45,7 +46,7 @@ std::string option(std::string_view name, const char* what)
 }
 
 // The options that take no value.
-constexpr std::string_view Flags[] = {"--help", "--version", "--recursive", "--json"};
+constexpr std::string_view Flags[] = {"--help", "--version", "--recursive", "--json", "--scan"};
 
 // "--out=" names no folder, yet the parser would take the next word for it;
 // "--json=yes" would be a conversion error in the parser's words.
@@ -119,6 +120,7 @@ Options parse(const std::vector<std::string>& args)
         app.add_option("--player", player)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     const CLI::Option* recursiveGiven = app.add_flag("-r,--recursive", options.recursive);
     const CLI::Option* jsonGiven = app.add_flag("--json", options.json);
+    const CLI::Option* scanGiven = app.add_flag("--scan", options.scan);
     for (const char* name : {"extract", "pack", "info"}) {
         CLI::App* command = app.add_subcommand(name);
         command->fallthrough();
@@ -152,6 +154,7 @@ Options parse(const std::vector<std::string>& args)
     belongsTo(outGiven, options.command, {"extract", "pack"}, texts::ExtractAndPack);
     belongsTo(recursiveGiven, options.command, {"extract"}, "extract");
     belongsTo(jsonGiven, options.command, {"info"}, "info");
+    belongsTo(scanGiven, options.command, {"info"}, "info");
 
     options.out = valueOf(outGiven, out);
     options.player = valueOf(playerGiven, player);
@@ -327,7 +330,7 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     }
 
     if (options.command == "info")
-        return runInfo(options.files, options.json, out, err);
+        return runInfo(options.files, {options.json, options.scan}, out, err);
     if (options.recursive)
         return runWalk(options, out, err);
     return runFlat(options, out, err);

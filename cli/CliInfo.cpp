@@ -4,10 +4,14 @@
 #include "CliTexts.h"
 #include "FileError.h"
 #include "FileStream.h"
+#include "Movie.h"
+#include "MovieScan.h"
 #include "ProjectorLayout.h"
 
 #include <nlohmann/json.hpp>
 
+#include <charconv>
+#include <cmath>
 #include <optional>
 #include <ostream>
 
@@ -15,11 +19,13 @@ namespace quendrel::cli {
 
 namespace {
 
+using Json = nlohmann::ordered_json;
+
 // What info finds in one file.
 struct FileInfo {
     std::string path;
     Recognition recognition;
-    std::optional<SwfHeader> swf;
+    std::optional<MovieFacts> movie;
     std::string problem;
     std::string error; // the file could not be read; nothing else is known
 };
@@ -35,9 +41,65 @@ const char* layoutName(ProjectorLayout layout)
     return texts::LayoutNone;
 }
 
+const char* compressionName(Compression compression)
+{
+    switch (compression) {
+    case Compression::Zlib: return texts::CompressionZlib;
+    case Compression::Lzma: return texts::CompressionLzma;
+    case Compression::None: break;
+    }
+    return texts::CompressionNone;
+}
+
 bool isProjector(const FileInfo& info)
 {
     return info.recognition.layout != ProjectorLayout::None && !info.recognition.lengthPastStart;
+}
+
+ReadBytes readerOf(const InputFile& file)
+{
+    return [&file](std::uint64_t offset, unsigned char* buffer, std::size_t n) { file.readAt(offset, buffer, n); };
+}
+
+// What is wrong with a movie, in words; empty when nothing is. inFile: the
+// movie is the file itself, not a projector's part of it.
+std::string movieProblem(const MovieFacts& movie, bool inFile)
+{
+    const std::string declares = texts::Declares + std::to_string(movie.header.declaredSize);
+    const bool compressed = movie.header.compressed();
+    const std::string holds = compressed ? texts::UnpacksTo : inFile ? texts::FileHolds : texts::MovieHolds;
+    switch (movie.state) {
+    case MovieState::Complete:
+        return {};
+    case MovieState::Truncated:
+        if (movie.unpacked >= movie.header.declaredSize)
+            return texts::DataCutShort;
+        return texts::Truncated + declares + holds + std::to_string(movie.unpacked);
+    case MovieState::LongerThanDeclared:
+        if (!compressed)
+            return texts::LongerThanDeclared + declares + holds + std::to_string(movie.unpacked);
+        if (movie.unpackedMore)
+            return texts::LongerThanDeclared + declares + texts::UnpacksToMore;
+        return texts::LongerThanDeclared + std::to_string(movie.bytesAfterData) + texts::BytesFollowData;
+    case MovieState::NoEndTag:
+        switch (movie.tagsEnd) {
+        case TagStreamEnd::EarlyEndTag:
+            return texts::EndTagEndsAt + std::to_string(movie.tagsEndAt) + texts::Comma
+                   + std::to_string(movie.header.declaredSize - movie.tagsEndAt) + texts::BytesBeforeEnd;
+        case TagStreamEnd::TagPastEnd:
+            if (!movie.frame)
+                return std::string(texts::NoEndTagPrefix) + texts::FrameHeaderPastEnd;
+            return texts::NoEndTagPrefix + (texts::TagAtByte + std::to_string(movie.tagsEndAt)) + texts::RunsPastEnd;
+        default:
+            return std::string(texts::NoEndTagPrefix) + texts::TagsFillWithoutOne;
+        }
+    case MovieState::Undecodable:
+        return movie.header.compression() == Compression::Lzma ? texts::LzmaDamaged : texts::ZlibDamaged;
+    case MovieState::Undecided:
+        return texts::LzmaUndecided + std::to_string(MaxLzmaWindow >> 20) + texts::LzmaWindowKept
+               + std::to_string(movie.lzmaDictionary) + texts::ScanBytes;
+    }
+    return {};
 }
 
 FileInfo inspect(const std::string& path)
@@ -56,18 +118,81 @@ FileInfo inspect(const std::string& path)
         const bool projector = r.layout != ProjectorLayout::None;
         const std::uint64_t offset = projector ? r.movieOffset : 0;
         const std::uint64_t size = projector ? r.movieSize : file.size();
-        info.swf = ReadSwfHeader(file, offset, size);
-        if (!info.swf && projector)
+        info.movie = InspectMovie(readerOf(file), offset, size);
+        if (!info.movie && projector)
             info.problem = texts::MovieNotSwf;
-        // Only an uncompressed movie's size can be held against the length
-        // its header declares, which counts the movie unpacked.
-        if (info.swf && !info.swf->compressed() && info.swf->declaredSize != size)
-            info.problem = texts::DamagedDeclares + std::to_string(info.swf->declaredSize)
-                           + (projector ? texts::DamagedMovieHolds : texts::DamagedFileHolds) + std::to_string(size);
+        if (info.movie)
+            info.problem = movieProblem(*info.movie, !projector);
     } catch (const FileError& error) {
         info.error = error.what();
     }
     return info;
+}
+
+// A number as JSON has it: whole numbers without a fraction.
+Json jsonNumber(double value)
+{
+    if (value == std::trunc(value) && std::abs(value) < 9e15)
+        return static_cast<std::int64_t>(value);
+    return value;
+}
+
+// The shortest text that reads back as the same number: 550, 27.55, 29.96875.
+std::string plainNumber(double value)
+{
+    char buffer[32];
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+    return std::string(buffer, end);
+}
+
+Json swfObject(const SwfHeader& header)
+{
+    return {{texts::JsonSignature, header.signature},
+            {texts::JsonVersion, header.version},
+            {texts::JsonDeclaredSize, header.declaredSize}};
+}
+
+// The fields that follow today's: compression, the frame header's four
+// when it was read, whether the movie is complete (null when that cannot
+// be decided).
+void addMovieFields(Json& line, const MovieFacts& movie)
+{
+    line[texts::JsonCompression] = compressionName(movie.header.compression());
+    if (movie.frame) {
+        line[texts::JsonWidth] = jsonNumber(movie.frame->width());
+        line[texts::JsonHeight] = jsonNumber(movie.frame->height());
+        line[texts::JsonFrameRate] = jsonNumber(movie.frame->frameRate());
+        line[texts::JsonFrameCount] = movie.frame->count;
+    }
+    if (movie.state == MovieState::Undecided)
+        line[texts::JsonComplete] = nullptr;
+    else
+        line[texts::JsonComplete] = movie.complete();
+}
+
+// ", FWS version 10, 300 bytes declared, uncompressed, 550 x 400, 24 fps,
+// 1 frame, complete", or the same ending in "; PROBLEM".
+void printMovie(std::ostream& out, const MovieFacts& movie, const std::string& problem)
+{
+    const SwfHeader& header = movie.header;
+    out << texts::Comma << header.signature << texts::InfoVersion << header.version << texts::Comma
+        << header.declaredSize << texts::InfoDeclared << texts::Comma
+        << (header.compressed() ? compressionName(header.compression()) : texts::Uncompressed);
+    if (movie.frame)
+        out << texts::Comma << plainNumber(movie.frame->width()) << texts::InfoBy << plainNumber(movie.frame->height())
+            << texts::Comma << plainNumber(movie.frame->frameRate()) << texts::InfoFps << movie.frame->count
+            << (movie.frame->count == 1 ? texts::InfoFrame : texts::InfoFrames);
+    if (movie.complete())
+        out << texts::Comma << texts::InfoComplete;
+    if (!problem.empty())
+        out << texts::InfoProblem << problem;
+}
+
+// Paths are bytes to the system and need not be UTF-8; what is not comes out
+// as U+FFFD, so that every line stays valid JSON.
+void printJsonLine(const Json& line, std::ostream& out)
+{
+    out << line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n' << std::flush;
 }
 
 void printPlain(const FileInfo& info, std::ostream& out, std::ostream& err)
@@ -80,10 +205,9 @@ void printPlain(const FileInfo& info, std::ostream& out, std::ostream& err)
     out << info.path << texts::PathColon << layoutName(r.layout);
     if (isProjector(info))
         out << texts::InfoPlayer << r.playerSize << texts::InfoMovie << r.movieSize << texts::InfoAt << r.movieOffset;
-    if (info.swf)
-        out << texts::Comma << info.swf->signature << texts::InfoVersion << info.swf->version << texts::Comma
-            << info.swf->declaredSize << texts::InfoDeclared;
-    if (!info.problem.empty())
+    if (info.movie)
+        printMovie(out, *info.movie, info.problem);
+    else if (!info.problem.empty())
         out << texts::InfoProblem << info.problem;
     out << '\n' << std::flush;
 }
@@ -91,7 +215,7 @@ void printPlain(const FileInfo& info, std::ostream& out, std::ostream& err)
 void printJson(const FileInfo& info, std::ostream& out)
 {
     // In the order a person reads them.
-    nlohmann::ordered_json line;
+    Json line;
     line[texts::JsonPath] = info.path;
     if (!info.error.empty()) {
         line[texts::JsonError] = info.error;
@@ -103,27 +227,72 @@ void printJson(const FileInfo& info, std::ostream& out)
             line[texts::JsonMovieOffset] = r.movieOffset;
             line[texts::JsonMovieSize] = r.movieSize;
         }
-        if (info.swf)
-            line[texts::JsonSwf] = {{texts::JsonSignature, info.swf->signature},
-                           {texts::JsonVersion, info.swf->version},
-                           {texts::JsonDeclaredSize, info.swf->declaredSize}};
+        if (info.movie)
+            line[texts::JsonSwf] = swfObject(info.movie->header);
         if (!info.problem.empty())
             line[texts::JsonProblem] = info.problem;
+        if (info.movie)
+            addMovieFields(line, *info.movie);
     }
-    // Paths are bytes to the system and need not be UTF-8; what is not comes
-    // out as U+FFFD, so that every line stays valid JSON.
-    out << line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n' << std::flush;
+    printJsonLine(line, out);
+}
+
+// info --scan: a line for each movie as soon as it is found. False when the
+// file could not be read to its end.
+bool scanFile(const std::string& path, bool json, std::ostream& out, std::ostream& err)
+{
+    std::size_t found = 0;
+    try {
+        const InputFile file(path);
+        ScanMovies(readerOf(file), file.size(), [&](const FoundMovie& movie) {
+            ++found;
+            const std::string problem = movieProblem(movie.facts, false);
+            if (json) {
+                Json line;
+                line[texts::JsonPath] = path;
+                line[texts::JsonMovieOffset] = movie.offset;
+                line[texts::JsonMovieSize] = movie.facts.extent;
+                line[texts::JsonSwf] = swfObject(movie.facts.header);
+                if (!problem.empty())
+                    line[texts::JsonProblem] = problem;
+                addMovieFields(line, movie.facts);
+                printJsonLine(line, out);
+            } else {
+                out << path << texts::PathColon << texts::ScanMovieAt << movie.offset << texts::Comma
+                    << movie.facts.extent << texts::ScanBytes;
+                printMovie(out, movie.facts, problem);
+                out << '\n' << std::flush;
+            }
+        });
+    } catch (const FileError& error) {
+        if (json)
+            printJsonLine(Json{{texts::JsonPath, path}, {texts::JsonError, error.what()}}, out);
+        else
+            err << error.what() << '\n' << std::flush;
+        return false;
+    }
+    if (found == 0) {
+        if (json)
+            printJsonLine(Json{{texts::JsonPath, path}, {texts::JsonProblem, texts::NoMovieFound}}, out);
+        else
+            out << path << texts::PathColon << texts::NoMovieFound << '\n' << std::flush;
+    }
+    return true;
 }
 
 } // namespace
 
-int runInfo(const std::vector<std::string>& files, bool json, std::ostream& out, std::ostream& err)
+int runInfo(const std::vector<std::string>& files, InfoOptions options, std::ostream& out, std::ostream& err)
 {
     bool unreadable = false;
     for (const auto& path : files) {
+        if (options.scan) {
+            unreadable = !scanFile(path, options.json, out, err) || unreadable;
+            continue;
+        }
         const FileInfo info = inspect(path);
         unreadable = unreadable || !info.error.empty();
-        if (json)
+        if (options.json)
             printJson(info, out);
         else
             printPlain(info, out, err);

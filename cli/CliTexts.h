@@ -8,7 +8,7 @@ inline constexpr const char* Usage =
     "Usage:\n"
     "  quendrel-cli extract [-r] [--out DIR] PROJECTOR...\n"
     "  quendrel-cli pack --player PLAYER [--out DIR] MOVIE...\n"
-    "  quendrel-cli info [--json] FILE...\n"
+    "  quendrel-cli info [--json] [--scan] FILE...\n"
     "  quendrel-cli --version\n"
     "\n"
     "extract  cuts the movie out of each projector, Windows or Linux, and\n"
@@ -16,8 +16,9 @@ inline constexpr const char* Usage =
     "pack     writes each movie as a projector on the given player: on an ELF\n"
     "         player a Linux projector, executable, named as the movie without\n"
     "         its extension; on any other player a Windows one (.exe)\n"
-    "info     tells what each file is: its layout, where its movie lies, and\n"
-    "         the movie's SWF header\n"
+    "info     tells what each file is: its layout, where its movie lies, the\n"
+    "         movie's SWF header, frame size, rate and count, and whether it\n"
+    "         is complete\n"
     "\n"
     "Each target lies beside its source, named as the source with its last\n"
     "extension replaced; with --out DIR it goes into DIR. An existing target is\n"
@@ -31,6 +32,9 @@ inline constexpr const char* Usage =
     "                   error does not stop the walk, and with --out the\n"
     "                   targets mirror the folders under DIR (extract)\n"
     "  --json           one JSON object per file, one per line (info)\n"
+    "  --scan           find every movie in each file by its signature, not by\n"
+    "                   the projector's layout, and tell each one's offset and\n"
+    "                   size (info)\n"
     "  --version        show the program's version\n"
     "  -h, --help       show this text\n"
     "  --               end of options; every following word is a file\n"
@@ -99,8 +103,52 @@ inline constexpr const char* InfoProblem = "; ";
 // info's problems.
 inline constexpr const char* LengthPastStart = "the trailer's movie length runs past the start of the file";
 inline constexpr const char* MovieNotSwf = "the movie does not begin with a SWF header";
-inline constexpr const char* DamagedDeclares = "damaged: the SWF header declares ";
-inline constexpr const char* DamagedMovieHolds = " bytes, the movie holds ";
-inline constexpr const char* DamagedFileHolds = " bytes, the file holds ";
+
+// info: what a movie holds. Plain: ", zlib, 550 x 400, 24 fps, 120 frames,
+// complete"; JSON: the fields after the "swf" object.
+inline constexpr const char* CompressionNone = "none";
+inline constexpr const char* CompressionZlib = "zlib";
+inline constexpr const char* CompressionLzma = "lzma";
+inline constexpr const char* Uncompressed = "uncompressed"; // the plain line's "none"
+inline constexpr const char* InfoBy = " x ";
+inline constexpr const char* InfoFps = " fps, ";
+inline constexpr const char* InfoFrames = " frames";
+inline constexpr const char* InfoFrame = " frame";
+inline constexpr const char* InfoComplete = "complete";
+inline constexpr const char* JsonCompression = "compression";
+inline constexpr const char* JsonWidth = "width";
+inline constexpr const char* JsonHeight = "height";
+inline constexpr const char* JsonFrameRate = "frame_rate";
+inline constexpr const char* JsonFrameCount = "frame_count";
+inline constexpr const char* JsonComplete = "complete";
+
+// info --scan: "PATH: movie at N, N bytes, SIG version N, ...".
+inline constexpr const char* ScanMovieAt = "movie at ";
+inline constexpr const char* ScanBytes = " bytes";
+inline constexpr const char* NoMovieFound = "no movie found";
+
+// What is wrong with a movie. "the SWF header declares D bytes, the movie
+// holds N" (or "the file holds N", "the movie unpacks to N") follows the
+// first three.
+inline constexpr const char* Truncated = "truncated: ";
+inline constexpr const char* LongerThanDeclared = "longer than declared: ";
+inline constexpr const char* Declares = "the SWF header declares ";
+inline constexpr const char* MovieHolds = " bytes, the movie holds ";
+inline constexpr const char* FileHolds = " bytes, the file holds ";
+inline constexpr const char* UnpacksTo = " bytes, the movie unpacks to ";
+inline constexpr const char* UnpacksToMore = " bytes, the movie unpacks to more";
+inline constexpr const char* DataCutShort = "truncated: its compressed data is cut short";
+inline constexpr const char* BytesFollowData = " bytes follow its compressed data";
+inline constexpr const char* NoEndTagPrefix = "no End tag: ";
+inline constexpr const char* TagAtByte = "the tag at byte ";
+inline constexpr const char* RunsPastEnd = " runs past the declared end";
+inline constexpr const char* FrameHeaderPastEnd = "the frame header runs past the declared end";
+inline constexpr const char* TagsFillWithoutOne = "the tags fill the declared length without one";
+inline constexpr const char* EndTagEndsAt = "no End tag at the end: the End tag ends at byte ";
+inline constexpr const char* BytesBeforeEnd = " bytes before the declared end";
+inline constexpr const char* ZlibDamaged = "undecodable: its zlib data is damaged";
+inline constexpr const char* LzmaDamaged = "undecodable: its LZMA data is damaged";
+inline constexpr const char* LzmaUndecided = "undecided: its LZMA data refers back further than the ";
+inline constexpr const char* LzmaWindowKept = " MiB of it that are kept; its dictionary is ";
 
 } // namespace quendrel::texts

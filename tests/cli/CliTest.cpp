@@ -1,4 +1,5 @@
 #include "CliApp.h"
+#include "SwfMovies.h"
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -102,6 +103,8 @@ TEST_F(CliTest, UsageErrorsTouchNothing)
         {{"extract", "--player", p, a}, "--player belongs to pack"},
         {{"info", "--player=" + p, a}, "--player belongs to pack"},
         {{"extract", "--json", a}, "--json belongs to info"},
+        {{"extract", "--scan", a}, "--scan belongs to info"},
+        {{"info", "--scan=yes", a}, "option --scan takes no value"},
         {{"pack", "--player", p, "-r", a}, "--recursive belongs to extract"},
         {{"--recursive", "info", a}, "--recursive belongs to extract"},
         {{"pack", a}, "pack needs --player PLAYER"},
@@ -162,11 +165,6 @@ TEST_F(CliTest, WordsAfterDoubleDashAreFiles)
 
 namespace {
 
-Bytes swfMovie(const char* signature, unsigned version, std::size_t size, std::uint32_t declared)
-{
-    return concat({swfHeader(signature, version, declared), patternBytes(size - 8, 9)});
-}
-
 TEST_F(CliTest, PacksOnAnElfPlayerAsAnExecutableLinuxProjector)
 {
     const Bytes elf = ElfPlayer{32, 2000}.bytes();
@@ -190,19 +188,19 @@ TEST_F(CliTest, PacksOnAnElfPlayerAsAnExecutableLinuxProjector)
 
 class CliInfoTest : public CliTest {
 protected:
-    const Bytes fws = swfMovie("FWS", 10, 300, 300);
-    const Bytes cws = swfMovie("CWS", 9, 200, 99999);
-    const Bytes zws = swfMovie("ZWS", 13, 100, 5000);
+    const Bytes fws = swfMovie("FWS", sampleBody(250, 1), 10);
+    const Bytes cws = swfMovie("CWS", sampleBody(4000, 2, {0, 11011, 0, 8000, 0x1DF8, 120}), 9);
+    const Bytes zws = swfMovie("ZWS", sampleBody(3000, 3), 13);
     const Bytes elf32 = ElfPlayer{32, 2000}.bytes(), elf64 = ElfPlayer{64, 3000}.bytes();
 
     void SetUp() override
     {
         CliTest::SetUp();
-        writeFile(dir.file("win.exe"), concat({player, fws, trailer(300)}));
+        writeFile(dir.file("win.exe"), concat({player, fws, trailer(static_cast<std::uint32_t>(fws.size()))}));
         writeFile(dir.file("l32"), concat({elf32, linuxHeader(32, cws.size()), cws}));
         writeFile(dir.file("l64"), concat({elf64, linuxHeader(64, zws.size()), zws}));
         writeFile(dir.file("movie.swf"), fws);
-        writeFile(dir.file("broken.swf"), swfMovie("FWS", 8, 20, 100));
+        writeFile(dir.file("broken.swf"), Bytes(fws.begin(), fws.begin() + 20));
         writeFile(dir.file("odd.exe"), concat({player, bytesOf("movie a"), trailer(7)}));
         writeFile(dir.file("notes.txt"), bytesOf("notes"));
         writeFile(dir.file("bad.exe"), concat({bytesOf("abc"), trailer(4)}));
@@ -216,6 +214,8 @@ protected:
             all.push_back(dir.file(name));
         return all;
     }
+
+    static std::string size(const Bytes& bytes) { return std::to_string(bytes.size()); }
 };
 
 TEST_F(CliInfoTest, JsonLinesCarryEachFilesFields)
@@ -227,28 +227,43 @@ TEST_F(CliInfoTest, JsonLinesCarryEachFilesFields)
     EXPECT_EQ(run(args), 3); // gone.exe cannot be read; the rest are still reported
     EXPECT_EQ(err, "");
 
-    const auto swf = [](const char* signature, unsigned version, std::uint32_t declared) {
+    const auto swf = [](const char* signature, unsigned version, std::size_t declared) {
         return json{{"signature", signature}, {"version", version}, {"declared_size", declared}};
     };
     const auto projector = [](const char* layout, std::uint64_t player, std::uint64_t offset, std::uint64_t size) {
         return json{{"layout", layout}, {"player_size", player}, {"movie_offset", offset}, {"movie_size", size}};
     };
+    const auto movie = [](json line, const char* compression, json width, json rate, unsigned count, json complete) {
+        line["compression"] = compression;
+        line["width"] = width;
+        line["height"] = 400;
+        line["frame_rate"] = rate;
+        line["frame_count"] = count;
+        line["complete"] = complete;
+        return line;
+    };
     std::vector<json> expected = {
-        projector("windows", 3000, 3000, 300),
-        projector("linux32", 2000, 2008, 200),
-        projector("linux64", 3000, 3016, 100),
-        {{"layout", "none"}, {"swf", swf("FWS", 10, 300)}},
+        projector("windows", 3000, 3000, fws.size()),
+        projector("linux32", 2000, 2008, cws.size()),
+        projector("linux64", 3000, 3016, zws.size()),
+        {{"layout", "none"}, {"swf", swf("FWS", 10, fws.size())}},
         {{"layout", "none"},
-         {"swf", swf("FWS", 8, 100)},
-         {"problem", "damaged: the SWF header declares 100 bytes, the file holds 20"}},
+         {"swf", swf("FWS", 10, fws.size())},
+         {"problem", "truncated: the SWF header declares " + size(fws) + " bytes, the file holds 20"}},
         projector("windows", 3000, 3000, 7),
         {{"layout", "none"}},
         {{"layout", "windows"}, {"problem", "the trailer's movie length runs past the start of the file"}},
         {{"error", "Cannot open file " + dir.file("gone.exe")}},
     };
-    expected[0]["swf"] = swf("FWS", 10, 300);
-    expected[1]["swf"] = swf("CWS", 9, 99999);
-    expected[2]["swf"] = swf("ZWS", 13, 5000);
+    expected[0]["swf"] = swf("FWS", 10, fws.size());
+    expected[0] = movie(expected[0], "none", 550, 24, 1, true);
+    expected[1]["swf"] = swf("CWS", 9, 8 + sampleBody(4000, 2).size());
+    expected[1] = movie(expected[1], "zlib", 550.55, 29.96875, 120, true);
+    expected[2]["swf"] = swf("ZWS", 13, 8 + sampleBody(3000, 3).size());
+    expected[2] = movie(expected[2], "lzma", 550, 24, 1, true);
+    expected[3] = movie(expected[3], "none", 550, 24, 1, true);
+    expected[4]["compression"] = "none";
+    expected[4]["complete"] = false; // its frame header is cut
     expected[5]["problem"] = "the movie does not begin with a SWF header";
 
     std::istringstream lines(out);
@@ -260,6 +275,15 @@ TEST_F(CliInfoTest, JsonLinesCarryEachFilesFields)
         EXPECT_EQ(parsed["path"], names[i]);
         parsed.erase("path");
         EXPECT_EQ(parsed, expected[i]) << line;
+        // Today's fields first, in their order, the movie's after them.
+        const std::vector<std::string> order = {"path", "layout", "player_size", "movie_offset", "movie_size",
+                                                "swf", "problem", "compression", "width", "height",
+                                                "frame_rate", "frame_count", "complete", "error"};
+        const auto inOrder = nlohmann::ordered_json::parse(line);
+        std::vector<std::size_t> places;
+        for (auto item = inOrder.begin(); item != inOrder.end(); ++item)
+            places.push_back(static_cast<std::size_t>(std::find(order.begin(), order.end(), item.key()) - order.begin()));
+        EXPECT_TRUE(std::is_sorted(places.begin(), places.end())) << line;
     }
     EXPECT_FALSE(std::getline(lines, line)) << "one line per file, and no more: " << line;
 }
@@ -270,16 +294,101 @@ TEST_F(CliInfoTest, PlainLinesForPeople)
     const auto names = files();
     args.insert(args.end(), names.begin(), names.end());
     EXPECT_EQ(run(args), 3);
-    EXPECT_EQ(out, names[0] + ": windows, player 3000 bytes, movie 300 bytes at 3000, FWS version 10, 300 bytes declared\n" +
-                       names[1] + ": linux32, player 2000 bytes, movie 200 bytes at 2008, CWS version 9, 99999 bytes declared\n" +
-                       names[2] + ": linux64, player 3000 bytes, movie 100 bytes at 3016, ZWS version 13, 5000 bytes declared\n" +
-                       names[3] + ": none, FWS version 10, 300 bytes declared\n" +
-                       names[4] + ": none, FWS version 8, 100 bytes declared; damaged: the SWF header declares 100 bytes, the file holds 20\n" +
+    const std::string cwsDeclared = std::to_string(8 + sampleBody(4000, 2).size());
+    const std::string zwsDeclared = std::to_string(8 + sampleBody(3000, 3).size());
+    EXPECT_EQ(out, names[0] + ": windows, player 3000 bytes, movie " + size(fws) + " bytes at 3000, FWS version 10, " +
+                       size(fws) + " bytes declared, uncompressed, 550 x 400, 24 fps, 1 frame, complete\n" +
+                       names[1] + ": linux32, player 2000 bytes, movie " + size(cws) + " bytes at 2008, CWS version 9, " +
+                       cwsDeclared + " bytes declared, zlib, 550.55 x 400, 29.96875 fps, 120 frames, complete\n" +
+                       names[2] + ": linux64, player 3000 bytes, movie " + size(zws) + " bytes at 3016, ZWS version 13, " +
+                       zwsDeclared + " bytes declared, lzma, 550 x 400, 24 fps, 1 frame, complete\n" +
+                       names[3] + ": none, FWS version 10, " + size(fws) + " bytes declared, uncompressed, 550 x 400, 24 fps, 1 frame, complete\n" +
+                       names[4] + ": none, FWS version 10, " + size(fws) + " bytes declared, uncompressed; truncated: the SWF header declares " + size(fws) + " bytes, the file holds 20\n" +
                        names[5] + ": windows, player 3000 bytes, movie 7 bytes at 3000; the movie does not begin with a SWF header\n" +
                        names[6] + ": none\n" +
                        names[7] + ": windows; the trailer's movie length runs past the start of the file\n");
     EXPECT_EQ(err, "Cannot open file " + names[8] + "\n");
     EXPECT_EQ(run({"info", names[0]}), 0);
+}
+
+TEST_F(CliInfoTest, WhatIsWrongWithAMovie)
+{
+    const Bytes body = sampleBody(2000, 4);
+    const std::string declared = std::to_string(8 + body.size());
+    const Bytes zwsWhole = swfMovie("ZWS", body);
+    Bytes zwsDamaged = zwsWhole;
+    const Bytes cwsWhole = swfMovie("CWS", body);
+    zwsDamaged[17] = 0xFF;
+    struct Case {
+        const char* name;
+        Bytes movie;
+        std::string problem;
+    };
+    const std::vector<Case> cases = {
+        {"cut.swf", swfMovie("CWS", body, 10, 8 + body.size() + 50),
+         "truncated: the SWF header declares " + std::to_string(8 + body.size() + 50) + " bytes, the movie unpacks to " + declared},
+        {"checksum.swf", Bytes(cwsWhole.begin(), cwsWhole.end() - 4),
+         "truncated: its compressed data is cut short"},
+        {"long.swf", concat({swfMovie("FWS", body), Bytes(3)}),
+         "longer than declared: the SWF header declares " + declared + " bytes, the file holds " + std::to_string(11 + body.size())},
+        {"more.swf", concat({cwsWhole, Bytes(5)}),
+         "longer than declared: 5 bytes follow its compressed data"},
+        {"unpacks.swf", swfMovie("CWS", concat({body, bytesOf("more")})),
+         "no End tag at the end: the End tag ends at byte " + declared + ", 4 bytes before the declared end"},
+        {"endless.swf", swfMovie("FWS", Bytes(body.begin(), body.end() - 2)),
+         "no End tag: the tags fill the declared length without one"},
+        {"past.swf", swfMovie("FWS", concat({Bytes(body.begin(), body.end() - 2), Bytes{0x45, 0x00, 1}})),
+         "no End tag: the tag at byte " + std::to_string(6 + body.size()) + " runs past the declared end"},
+        {"tiny.swf", swfMovie("FWS", Bytes{0x00, 0, 24}), "no End tag: the frame header runs past the declared end"},
+        {"damaged.swf", zwsDamaged, "undecodable: its LZMA data is damaged"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(dir.file(c.name), c.movie);
+        EXPECT_EQ(run({"info", "--json", dir.file(c.name)}), 0);
+        const auto line = nlohmann::json::parse(out);
+        EXPECT_EQ(line["problem"], c.problem) << out;
+        EXPECT_EQ(line["complete"], false);
+        EXPECT_EQ(run({"info", dir.file(c.name)}), 0);
+        EXPECT_TRUE(out.ends_with("; " + c.problem + "\n")) << out;
+    }
+}
+
+TEST_F(CliInfoTest, ScanListsEveryMovieFound)
+{
+    // A projector whose trailer was lost, with signatures in its player.
+    Bytes fakePlayer = patternBytes(5000, 7);
+    std::copy_n("FWS\x0a", 4, fakePlayer.begin() + 100);
+    std::copy_n("CWS\x09", 4, fakePlayer.begin() + 2000);
+    std::copy_n("ZWS\x0d", 4, fakePlayer.begin() + 4000);
+    writeFile(dir.file("lost.exe"), concat({fakePlayer, cws, zws, bytesOf("tail")}));
+    const std::string lost = dir.file("lost.exe"), notes = dir.file("notes.txt"), gone = dir.file("gone.exe");
+
+    EXPECT_EQ(run({"info", "--scan", lost, notes, gone}), 3);
+    EXPECT_EQ(out, lost + ": movie at 5000, " + size(cws) + " bytes, CWS version 9, " +
+                       std::to_string(8 + sampleBody(4000, 2).size()) +
+                       " bytes declared, zlib, 550.55 x 400, 29.96875 fps, 120 frames, complete\n" + lost +
+                       ": movie at " + std::to_string(5000 + cws.size()) + ", " + size(zws) + " bytes, ZWS version 13, " +
+                       std::to_string(8 + sampleBody(3000, 3).size()) +
+                       " bytes declared, lzma, 550 x 400, 24 fps, 1 frame, complete\n" + notes + ": no movie found\n");
+    EXPECT_EQ(err, "Cannot open file " + gone + "\n");
+
+    EXPECT_EQ(run({"info", "--json", "--scan", lost, notes, gone}), 3);
+    std::istringstream lines(out);
+    std::vector<nlohmann::json> parsed;
+    for (std::string line; std::getline(lines, line);)
+        parsed.push_back(nlohmann::json::parse(line));
+    ASSERT_EQ(parsed.size(), 4u) << out;
+    EXPECT_EQ(parsed[0]["movie_offset"], 5000);
+    EXPECT_EQ(parsed[0]["movie_size"], cws.size());
+    EXPECT_EQ(parsed[0]["swf"]["signature"], "CWS");
+    EXPECT_EQ(parsed[0]["frame_count"], 120);
+    EXPECT_EQ(parsed[0]["complete"], true);
+    EXPECT_EQ(parsed[1]["movie_offset"], 5000 + cws.size());
+    EXPECT_EQ(parsed[1]["compression"], "lzma");
+    EXPECT_EQ(parsed[2], (nlohmann::json{{"path", notes}, {"problem", "no movie found"}}));
+    EXPECT_EQ(parsed[3], (nlohmann::json{{"path", gone}, {"error", "Cannot open file " + gone}}));
+    EXPECT_EQ(err, "");
 }
 
 #ifndef _WIN32
