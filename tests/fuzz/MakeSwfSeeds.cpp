@@ -1,0 +1,64 @@
+// Writes the SWF fuzzers' seed corpus into the folder named on the command
+// line: movies in all three compressions, whole, cut, declaring more or less
+// than they hold, damaged; and files of movies among signatures that are
+// none.
+
+#include "SwfMovies.h"
+#include "Utf8Path.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+
+namespace fs = std::filesystem;
+using namespace quendrel::test;
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s SEED-FOLDER\n", argv[0]);
+        return 2;
+    }
+    try {
+        const fs::path seeds = quendrel::PathFromUtf8(argv[1]);
+        fs::remove_all(seeds);
+        fs::create_directories(seeds);
+        const auto seed = [&](const std::string& name, const Bytes& bytes) {
+            if (!saveBytes(seeds / name, bytes))
+                throw std::runtime_error("cannot write " + name);
+        };
+        const auto cut = [](Bytes bytes, std::size_t n) {
+            bytes.resize(bytes.size() > n ? bytes.size() - n : 0);
+            return bytes;
+        };
+        const Bytes small = sampleBody(300, 1, {-40, 2000, 0, 1500, 0x1DF8, 3});
+        const Bytes tiny = swfBody({0, 0, 0, 0, 1 << 8, 1}, {showFrame(), endTag()});
+        for (const char* signature : {"FWS", "CWS", "ZWS"}) {
+            const std::string s = signature;
+            const Bytes whole = swfMovie(signature, small, 10);
+            seed(s + "-whole", whole);
+            seed(s + "-tiny", swfMovie(signature, tiny, 6));
+            seed(s + "-cut-half", cut(whole, whole.size() / 2));
+            seed(s + "-cut-one", cut(whole, 1));
+            seed(s + "-declares-more", swfMovie(signature, small, 10, 8 + small.size() + 9));
+            seed(s + "-declares-less", swfMovie(signature, small, 10, 8 + small.size() - 9));
+            seed(s + "-declares-4gib", swfMovie(signature, small, 10, 0xFFFFFFFF));
+            seed(s + "-no-end-tag", swfMovie(signature, cut(small, 2)));
+            seed(s + "-long-tags", swfMovie(signature, swfBody({}, {{87, patternBytes(100, 2), true},
+                                                                     {2, {}, true}, endTag()})));
+            seed(s + "-bytes-after", concat({whole, bytesOf("FWS\x0a")}));
+            seed(s + "-among-fakes", concat({bytesOf("xxCWS\x09yyZWS\x0d\x01zzFWS"), whole, bytesOf("ZWS"), whole}));
+        }
+        seed("ZWS-end-marker", swfMovie("ZWS", small, 13, -1, {true}));
+        seed("ZWS-huge-dictionary", swfMovie("ZWS", small, 13, -1, {false, 0x60000000}));
+        Bytes damaged = swfMovie("CWS", small);
+        damaged[damaged.size() / 2] ^= 0x40;
+        seed("CWS-damaged", damaged);
+        seed("movie-in-movie", swfMovie("FWS", swfBody({}, {{87, swfMovie("CWS", tiny)}, endTag()})));
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
