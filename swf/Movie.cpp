@@ -48,7 +48,8 @@ struct Decoding {
 class Input {
 public:
     Input(const ReadBytes& read, std::uint64_t offset, std::uint64_t begin, std::uint64_t end)
-        : m_read(read), m_offset(offset), m_next(begin), m_end(end), m_buffer(InputChunk)
+        : m_read(read), m_offset(offset), m_next(begin), m_end(end),
+          m_buffer(static_cast<std::size_t>(std::min<std::uint64_t>(InputChunk, end > begin ? end - begin : 0)))
     {
     }
 
@@ -84,7 +85,7 @@ bool enough(const TagWalker& walker, std::uint32_t declared, Purpose purpose)
 // A stored movie: its tag bodies are passed over, only tag headers are read.
 void walkStored(const ReadBytes& read, std::uint64_t offset, std::uint64_t limit, TagWalker& walker)
 {
-    std::vector<unsigned char> buffer(StoredChunk);
+    std::vector<unsigned char> buffer(static_cast<std::size_t>(std::min<std::uint64_t>(StoredChunk, limit)));
     std::uint64_t position = SwfHeader::Size;
     while (position < limit && !walker.settled()) {
         if (const std::uint64_t body = walker.skippable()) {

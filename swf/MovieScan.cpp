@@ -20,7 +20,7 @@ bool signatureAt(const unsigned char* p)
 
 void ScanMovies(const ReadBytes& read, std::uint64_t size, const std::function<void(const FoundMovie&)>& found)
 {
-    std::vector<unsigned char> buffer(ScanChunk);
+    std::vector<unsigned char> buffer(static_cast<std::size_t>(std::min<std::uint64_t>(ScanChunk, size)));
     std::uint64_t base = 0;
     while (size - base >= SignatureSize) {
         const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), size - base));

@@ -14,6 +14,12 @@
 namespace fs = std::filesystem;
 using namespace quendrel::test;
 
+namespace {
+
+Bytes text(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+} // namespace
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -47,8 +53,8 @@ int main(int argc, char** argv)
             seed(s + "-no-end-tag", swfMovie(signature, cut(small, 2)));
             seed(s + "-long-tags", swfMovie(signature, swfBody({}, {{87, patternBytes(100, 2), true},
                                                                      {2, {}, true}, endTag()})));
-            seed(s + "-bytes-after", concat({whole, bytesOf("FWS\x0a")}));
-            seed(s + "-among-fakes", concat({bytesOf("xxCWS\x09yyZWS\x0d\x01zzFWS"), whole, bytesOf("ZWS"), whole}));
+            seed(s + "-bytes-after", concat({whole, text("FWS\x0a")}));
+            seed(s + "-among-fakes", concat({text("xxCWS\x09yyZWS\x0d\x01zzFWS"), whole, text("ZWS"), whole}));
         }
         seed("ZWS-end-marker", swfMovie("ZWS", small, 13, -1, {true}));
         seed("ZWS-huge-dictionary", swfMovie("ZWS", small, 13, -1, {false, 0x60000000}));

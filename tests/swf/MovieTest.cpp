@@ -59,7 +59,7 @@ Bytes withByte(Bytes bytes, std::size_t at, unsigned char value)
 
 Bytes cut(Bytes bytes, std::size_t n)
 {
-    bytes.resize(bytes.size() - n);
+    bytes.erase(bytes.end() - static_cast<std::ptrdiff_t>(n), bytes.end());
     return bytes;
 }
 
