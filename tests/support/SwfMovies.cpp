@@ -44,7 +44,7 @@ ISzAlloc g_alloc = {lzmaAlloc, lzmaFree};
 
 } // namespace
 
-Bytes swfBody(const FrameSpec& frame, const std::vector<SwfTag>& tags)
+Bytes swfBody(const MovieFrame& frame, const std::vector<SwfTag>& tags)
 {
     unsigned n = 0;
     for (const std::int32_t v : {frame.xMin, frame.xMax, frame.yMin, frame.yMax})
@@ -70,7 +70,7 @@ Bytes swfBody(const FrameSpec& frame, const std::vector<SwfTag>& tags)
     return body;
 }
 
-Bytes sampleBody(std::size_t size, std::uint32_t seed, const FrameSpec& frame)
+Bytes sampleBody(std::size_t size, std::uint32_t seed, const MovieFrame& frame)
 {
     // DefineBinaryData (87) tags of pattern bytes, short and long, each
     // followed by a ShowFrame.

@@ -20,17 +20,17 @@ struct SwfTag {
 inline SwfTag endTag() { return {}; }
 inline SwfTag showFrame() { return {1, {}}; }
 
-struct FrameSpec {
+struct MovieFrame {
     std::int32_t xMin = 0, xMax = 11000, yMin = 0, yMax = 8000; // 550 x 400 pixels
     std::uint16_t rate = 24 << 8;
     std::uint16_t count = 1;
 };
 
 // The bytes after a movie's 8-byte header: the frame header, then the tags.
-Bytes swfBody(const FrameSpec& frame, const std::vector<SwfTag>& tags);
+Bytes swfBody(const MovieFrame& frame, const std::vector<SwfTag>& tags);
 // A body of a few tags of pattern bytes, shown over frames, ending with an
 // End tag; about size bytes long.
-Bytes sampleBody(std::size_t size, std::uint32_t seed = 1, const FrameSpec& frame = {});
+Bytes sampleBody(std::size_t size, std::uint32_t seed = 1, const MovieFrame& frame = {});
 
 struct LzmaOptions {
     bool endMarker = false;

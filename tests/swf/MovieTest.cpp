@@ -18,7 +18,7 @@ constexpr const char* Signatures[] = {"FWS", "CWS", "ZWS"};
 TEST(MovieTest, FrameHeaderInEachCompression)
 {
     struct Case {
-        FrameSpec frame;
+        MovieFrame frame;
         double width, height, rate;
     };
     const std::vector<Case> cases = {
