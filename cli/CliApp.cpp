@@ -70,16 +70,18 @@ UsageProblem unexpected(const std::string& word)
     return {(word.starts_with("-") ? texts::UnknownOption : texts::UnknownCommand) + word};
 }
 
-// One value at most, and not an empty one.
-std::optional<std::string> valueOf(const CLI::Option* given, const std::string& value)
+// One value at most, and not an empty one. Each option takes at most one
+// word, so that one given without its value is seen here, by its count,
+// and not taken for a parse error.
+std::optional<std::string> valueOf(const CLI::Option* given, const std::vector<std::string>& values)
 {
     if (given->count() == 0)
         return std::nullopt;
     if (given->count() > 1)
         throw UsageProblem{option(given->get_name(), texts::GivenTwice)};
-    if (value.empty())
+    if (values.empty() || values.front().empty())
         throw UsageProblem{option(given->get_name(), texts::NeedsValue)};
-    return value;
+    return values.front();
 }
 
 // An option given to a command that has no use for it.
@@ -97,11 +99,11 @@ Options parse(const std::vector<std::string>& args)
     // hands the words after a "--" that follows a file back to the program
     // level, where no command takes them.
     const auto dashes = std::find(args.begin(), args.end(), "--");
-    std::vector<std::string> words(args.begin(), dashes);
+    const std::vector<std::string> words(args.begin(), dashes);
     refuseEmptyOrUnwantedValues(words);
 
     Options options;
-    std::string out, player;
+    std::vector<std::string> out, player;
     std::vector<std::string> files;
 
     // Options may stand before the command or after it, so all of them are
@@ -114,9 +116,14 @@ Options parse(const std::vector<std::string>& args)
     app.require_subcommand(0, 1);
     app.add_flag("-h,--help", options.help);
     app.add_flag("--version", options.version);
-    const CLI::Option* outGiven = app.add_option("--out", out)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
-    const CLI::Option* playerGiven =
-        app.add_option("--player", player)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    const auto valueOption = [&app](const char* name, std::vector<std::string>& values) {
+        return app.add_option(name, values)
+            ->expected(0, 1)
+            ->allow_extra_args(false)
+            ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    };
+    const CLI::Option* outGiven = valueOption("--out", out);
+    const CLI::Option* playerGiven = valueOption("--player", player);
     const CLI::Option* recursiveGiven = app.add_flag("-r,--recursive", options.recursive);
     const CLI::Option* jsonGiven = app.add_flag("--json", options.json);
     for (const char* name : {"extract", "pack", "info"}) {
@@ -127,14 +134,11 @@ Options parse(const std::vector<std::string>& args)
         command->add_option("files", files);
     }
 
+    std::vector<const char*> argv{texts::ProgramName};
+    for (const std::string& word : words)
+        argv.push_back(word.c_str());
     try {
-        std::reverse(words.begin(), words.end()); // the parser takes them last first
-        app.parse(words);
-    } catch (const CLI::ArgumentMismatch& mismatch) {
-        // With every value option taking its last, the one mismatch left is
-        // an option at the end without its value; the text starts with its name.
-        const std::string text = mismatch.what();
-        throw UsageProblem{option(text.substr(0, text.find(':')), texts::NeedsValue)};
+        app.parse(static_cast<int>(argv.size()), argv.data());
     } catch (const CLI::ParseError& error) {
         throw UsageProblem{error.what()};
     }
