@@ -8,6 +8,7 @@
 #include "FileStream.h"
 #include "PathRules.h"
 #include "ProjectorLayout.h"
+#include "TargetLedger.h"
 #include "TreeExtraction.h"
 #include "Utf8Path.h"
 
@@ -255,21 +256,13 @@ private:
     std::size_t m_extracted = 0, m_notProjectors = 0, m_errors = 0;
 };
 
-// The folder part stays as the user spelled it; only the name changes.
-std::string targetFor(const std::string& source, std::string_view extension, const std::optional<std::string>& out)
-{
-    const std::size_t nameStart = NativePaths::NameStart(source);
-    const std::string name = NativePaths::ChangeFileExt(std::string_view(source).substr(nameStart), extension);
-    return out ? NativePaths::Join(*out, name) : source.substr(0, nameStart) + name;
-}
-
 // A Linux projector is named as its movie without the extension; a Windows
 // one takes ".exe". A player that cannot be read is named for as a Windows
 // one: the run then stops at its first pair, and names the failure there.
 std::string_view projectorExtensionFor(const std::string& playerPath)
 {
     try {
-        const InputFile player(playerPath);
+        const InputFile player(playerPath, InputSharing::ShareRead);
         if (LayoutForPlayer(player) != ProjectorLayout::Windows)
             return {};
     } catch (const FileError&) {
@@ -283,16 +276,22 @@ int runFlat(const Options& options, std::ostream& out, std::ostream& err)
     const std::string_view extension = extracting ? MovieExtension : projectorExtensionFor(*options.player);
     JobList jobs;
     for (const auto& file : options.files)
-        jobs.append(file, targetFor(file, extension, options.out));
+        jobs.append(file, TargetFor<NativePaths>(file, extension, options.out));
 
+    // Every layout; reads shared with other readers; no target written
+    // through a link, nor twice in the run.
+    TargetLedger written;
+    const ConversionRules rules{Layouts::All, InputSharing::ShareRead, TargetLinks::Refuse, &written};
     ConsoleReport report(jobs, out, err);
     try {
         if (extracting)
-            RunExtraction(jobs, report, ExtractAnyMovie);
+            RunExtraction(jobs, report, [&rules](const std::string& source, const std::string& target) {
+                return ExtractMovieWith(source, target, rules);
+            });
         else
             RunPacking(jobs, *options.player, report,
-                       [](const std::string& movie, const std::string& target, const std::string& player) {
-                           PackProjectorForPlayer(movie, target, player);
+                       [&rules](const std::string& movie, const std::string& target, const std::string& player) {
+                           PackProjectorWith(movie, target, player, rules);
                        });
     } catch (const FileError& error) {
         report.stoppedBy(error);

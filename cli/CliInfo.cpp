@@ -45,7 +45,7 @@ FileInfo inspect(const std::string& path)
     FileInfo info;
     info.path = path;
     try {
-        const InputFile file(path);
+        const InputFile file(path, InputSharing::ShareRead);
         info.recognition = RecogniseProjector(file);
         const Recognition& r = info.recognition;
         if (r.lengthPastStart) {

@@ -1,6 +1,6 @@
 // Writes the fuzzers' seed corpus into the folder named on the command line:
 // projectors packed by PackProjector and, on small ELF players, by
-// PackProjectorForPlayer; files too short for a trailer or an ELF header;
+// PackProjectorWith; files too short for a trailer or an ELF header;
 // trailers and Linux headers whose lengths sit at and past the limits.
 
 #include "Bytes.h"
@@ -90,9 +90,9 @@ int main(int argc, char** argv)
         const auto packLinux = [&](const ElfPlayer& elf, const Bytes& movie) {
             write(scratch / "player", elf.bytes());
             write(scratch / "movie.swf", movie);
-            quendrel::PackProjectorForPlayer(quendrel::Utf8FromPath(scratch / "movie.swf"),
-                                             quendrel::Utf8FromPath(scratch / "game"),
-                                             quendrel::Utf8FromPath(scratch / "player"));
+            quendrel::PackProjectorWith(quendrel::Utf8FromPath(scratch / "movie.swf"),
+                                        quendrel::Utf8FromPath(scratch / "game"),
+                                        quendrel::Utf8FromPath(scratch / "player"), {quendrel::Layouts::All});
             return read(scratch / "game");
         };
         for (const int bits : {32, 64}) {

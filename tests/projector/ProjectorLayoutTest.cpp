@@ -15,6 +15,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The command line's conversions: every layout.
+ExtractResult extractAny(const std::string& source, const std::string& target)
+{
+    return ExtractMovieWith(source, target, {Layouts::All});
+}
+
+ProjectorLayout packForPlayer(const std::string& movie, const std::string& target, const std::string& player)
+{
+    return PackProjectorWith(movie, target, player, {Layouts::All});
+}
+
 class ProjectorLayoutTest : public ::testing::Test {
 protected:
     TempDir dir;
@@ -41,7 +52,7 @@ TEST_F(ProjectorLayoutTest, LinuxProjectorsRoundTripByteForByte)
             const Bytes movie = patternBytes(size, 7);
             writeFile(dir.file("intro.swf"), movie);
 
-            const auto layout = PackProjectorForPlayer(dir.file("intro.swf"), dir.file("intro"), dir.file("player"));
+            const auto layout = packForPlayer(dir.file("intro.swf"), dir.file("intro"), dir.file("player"));
             EXPECT_EQ(layout, bits == 32 ? ProjectorLayout::Linux32 : ProjectorLayout::Linux64);
             const Bytes projector = readFile(dir.file("intro"));
             EXPECT_EQ(projector, concat({player, linuxHeader(bits, size), movie}));
@@ -53,7 +64,7 @@ TEST_F(ProjectorLayoutTest, LinuxProjectorsRoundTripByteForByte)
             EXPECT_EQ(RecogniseProjector(projector), expected);
             EXPECT_EQ(recogniseFile(projector), expected);
 
-            ASSERT_EQ(ExtractAnyMovie(dir.file("intro"), dir.file("back.swf")), ExtractResult::Extracted);
+            ASSERT_EQ(extractAny(dir.file("intro"), dir.file("back.swf")), ExtractResult::Extracted);
             EXPECT_EQ(readFile(dir.file("back.swf")), movie);
         }
     }
@@ -68,10 +79,10 @@ TEST_F(ProjectorLayoutTest, AnyOtherPlayerGivesTheWindowsLayoutAsPackProjectorWr
         SCOPED_TRACE(player.size());
         writeFile(dir.file("player.exe"), player);
         writeFile(dir.file("a.swf"), bytesOf("movie a"));
-        EXPECT_EQ(PackProjectorForPlayer(dir.file("a.swf"), dir.file("a.exe"), dir.file("player.exe")),
+        EXPECT_EQ(packForPlayer(dir.file("a.swf"), dir.file("a.exe"), dir.file("player.exe")),
                   ProjectorLayout::Windows);
         EXPECT_EQ(readFile(dir.file("a.exe")), concat({player, bytesOf("movie a"), trailer(7)}));
-        ASSERT_EQ(ExtractAnyMovie(dir.file("a.exe"), dir.file("back.swf")), ExtractResult::Extracted);
+        ASSERT_EQ(extractAny(dir.file("a.exe"), dir.file("back.swf")), ExtractResult::Extracted);
         EXPECT_EQ(readFile(dir.file("back.swf")), bytesOf("movie a"));
     }
 }
@@ -165,9 +176,9 @@ TEST_F(ProjectorLayoutTest, RecognisesExactlyWhatTheLayoutsCallFor)
         fs::remove(dir.file("out.swf"));
         const bool extractable = c.expected.layout != ProjectorLayout::None && !c.expected.lengthPastStart;
         if (c.expected.lengthPastStart) {
-            EXPECT_EQ(errorOf([&] { ExtractAnyMovie(dir.file("probe"), dir.file("out.swf")); }), "Stream read error");
+            EXPECT_EQ(errorOf([&] { extractAny(dir.file("probe"), dir.file("out.swf")); }), "Stream read error");
         } else {
-            EXPECT_EQ(ExtractAnyMovie(dir.file("probe"), dir.file("out.swf")) == ExtractResult::Extracted, extractable);
+            EXPECT_EQ(extractAny(dir.file("probe"), dir.file("out.swf")) == ExtractResult::Extracted, extractable);
         }
         EXPECT_EQ(exists(dir.file("out.swf")), extractable);
         if (extractable) {
@@ -185,7 +196,7 @@ TEST_F(ProjectorLayoutTest, LinuxPackingKeepsEveryRefusal)
     writeFile(dir.file("intro.swf"), bytesOf("movie"));
     writeFile(dir.file("old"), bytesOf("old projector"));
     const auto pack = [&](const std::string& movie, const std::string& target, const std::string& playerPath) {
-        return errorOf([&] { PackProjectorForPlayer(movie, target, playerPath); });
+        return errorOf([&] { packForPlayer(movie, target, playerPath); });
     };
 
     // The target is an input: nothing is written, every input stays whole.
