@@ -84,6 +84,75 @@ std::optional<ElfImage> elfImage(std::span<const unsigned char> head, std::uint6
     return ElfImage{*layout, shoff + tableSize};
 }
 
+// A PE file's certificate table, as its security directory places it: where
+// the table begins, when it ends the file.
+template <typename Read>
+std::optional<std::uint64_t> certificateTableAtEnd(std::span<const unsigned char> head, std::uint64_t size,
+                                                   Read&& read)
+{
+    constexpr std::size_t NewHeaderField = 0x3C; // e_lfanew
+    if (head.size() < NewHeaderField + 4 || head[0] != 'M' || head[1] != 'Z')
+        return std::nullopt;
+    const std::uint64_t pe = littleEndian(head.data() + NewHeaderField, 4);
+    // The signature, the file header and the optional header up to the
+    // security directory (the fifth) of a PE32+ file, the longer kind.
+    constexpr std::size_t FileHeader = 4, OptionalHeader = 4 + 20;
+    constexpr std::size_t Wanted = OptionalHeader + 112 + 5 * 8;
+    if (pe > size || size - pe < OptionalHeader + 2)
+        return std::nullopt;
+    std::array<unsigned char, Wanted> header{};
+    const std::size_t got = static_cast<std::size_t>(std::min<std::uint64_t>(size - pe, Wanted));
+    read(pe, header.data(), got);
+    if (std::memcmp(header.data(), "PE\0\0", 4) != 0)
+        return std::nullopt;
+    const std::uint64_t optionalSize = littleEndian(header.data() + FileHeader + 16, 2);
+    const std::uint64_t magic = littleEndian(header.data() + OptionalHeader, 2);
+    if (magic != 0x10B && magic != 0x20B)
+        return std::nullopt;
+    const std::size_t directories = magic == 0x10B ? 96 : 112; // after the fields of either kind
+    const std::size_t security = directories + 4 * 8;
+    if (optionalSize < security + 8 || got < OptionalHeader + security + 8
+        || littleEndian(header.data() + OptionalHeader + directories - 4, 4) < 5) // NumberOfRvaAndSizes
+        return std::nullopt;
+    const std::uint64_t tableOffset = littleEndian(header.data() + OptionalHeader + security, 4); // a file offset
+    const std::uint64_t tableSize = littleEndian(header.data() + OptionalHeader + security + 4, 4);
+    if (tableSize == 0 || tableOffset > size || size - tableOffset != tableSize)
+        return std::nullopt;
+    return tableOffset;
+}
+
+// The trailer before a certificate table that begins at tableOffset: past 0
+// to 7 zero bytes, the nearest one whose length fits, else the nearest one.
+template <typename Read>
+Recognition signedProjector(std::uint64_t tableOffset, Read&& read)
+{
+    constexpr std::size_t MostPadding = 7;
+    constexpr std::size_t Before = ProjectorTrailer::Size + MostPadding;
+    std::array<unsigned char, Before> tail{};
+    const std::size_t got = static_cast<std::size_t>(std::min<std::uint64_t>(tableOffset, Before));
+    if (got < ProjectorTrailer::Size)
+        return {};
+    read(tableOffset - got, tail.data(), got);
+    const unsigned char* end = tail.data() + got; // at the table
+    std::optional<Recognition> pastStart;
+    for (std::size_t padding = 0; padding <= MostPadding && padding + ProjectorTrailer::Size <= got; ++padding) {
+        if (padding > 0 && end[-static_cast<std::ptrdiff_t>(padding)] != 0)
+            break; // the padding is zero bytes, and ends here
+        const unsigned char* at = end - padding - ProjectorTrailer::Size;
+        const auto trailer = ProjectorTrailer::decode(std::span<const unsigned char, ProjectorTrailer::Size>(at, 8));
+        if (!trailer)
+            continue;
+        const std::uint64_t trailerOffset = tableOffset - padding - ProjectorTrailer::Size;
+        if (trailer->movieLength <= trailerOffset) {
+            const std::uint64_t movieOffset = trailerOffset - trailer->movieLength;
+            return {ProjectorLayout::Windows, movieOffset, movieOffset, trailer->movieLength, false, true};
+        }
+        if (!pastStart)
+            pastStart = Recognition{ProjectorLayout::Windows, 0, 0, 0, true, true};
+    }
+    return pastStart.value_or(Recognition{});
+}
+
 // read(offset, buffer, n) reads n bytes at offset; the recogniser only asks
 // for bytes within the file.
 template <typename Read>
@@ -119,8 +188,12 @@ Recognition recognise(std::uint64_t size, Read&& read, Layouts layouts)
     else
         read(trailerOffset, bytes.data(), bytes.size());
     const auto trailer = ProjectorTrailer::decode(bytes);
-    if (!trailer)
+    if (!trailer) {
+        if (layouts == Layouts::All)
+            if (const auto table = certificateTableAtEnd(std::span(head.data(), headSize), size, read))
+                return signedProjector(*table, read);
         return {};
+    }
     if (trailer->movieLength > trailerOffset)
         return {ProjectorLayout::Windows, 0, 0, 0, true};
     const std::uint64_t movieOffset = trailerOffset - trailer->movieLength;

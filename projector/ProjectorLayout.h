@@ -41,6 +41,11 @@ struct Recognition {
     // magic marks a projector, but there is no movie to cut out. The sizes
     // are then 0.
     bool lengthPastStart = false;
+    // A Windows projector signed after it was packed: the certificate table
+    // that its PE security directory places ends the file, and the trailer
+    // lies just before the zero bytes (0 to 7) that pad the table onto a
+    // multiple of 8.
+    bool isSigned = false;
 
     friend bool operator==(const Recognition&, const Recognition&) = default;
 };
@@ -54,9 +59,14 @@ enum class Layouts { WindowsOnly, All };
 // layout holds exactly when the file begins with the ELF magic, has a valid
 // class and byte order, and the header at the image's end carries that
 // class's magic and the number of bytes after it. Failing that, a file whose
-// last 8 bytes are a Windows trailer is a Windows projector. Every field is
-// bounds-checked: a damaged or hostile header ends as None, never as a read
-// outside the file or an allocation sized by it.
+// last 8 bytes are a Windows trailer is a Windows projector; and failing
+// that, a PE file that ends with the certificate table its security
+// directory names is a signed Windows projector when the trailer lies just
+// before the table, past at most 7 zero bytes (the nearest such trailer whose
+// length fits counts). The window's reading (WindowsOnly) is the last 8
+// bytes alone. Every field is bounds-checked: a damaged or hostile header
+// ends as None, never as a read outside the file or an allocation sized by
+// it.
 Recognition RecogniseProjector(std::span<const unsigned char> file, Layouts layouts = Layouts::All) noexcept;
 // The same on a file; a failed read throws FileError. A small file is read
 // whole in one call, a larger one only where the layouts look.
