@@ -8,6 +8,7 @@
 #include "FileStream.h"
 #include "PathRules.h"
 #include "ProjectorLayout.h"
+#include "TargetLedger.h"
 #include "TreeExtraction.h"
 #include "Utf8Path.h"
 
@@ -71,16 +72,18 @@ UsageProblem unexpected(const std::string& word)
     return {(word.starts_with("-") ? texts::UnknownOption : texts::UnknownCommand) + word};
 }
 
-// One value at most, and not an empty one.
-std::optional<std::string> valueOf(const CLI::Option* given, const std::string& value)
+// One value at most, and not an empty one. Each option takes at most one
+// word, so that one given without its value is seen here, by its count,
+// and not taken for a parse error.
+std::optional<std::string> valueOf(const CLI::Option* given, const std::vector<std::string>& values)
 {
     if (given->count() == 0)
         return std::nullopt;
     if (given->count() > 1)
         throw UsageProblem{option(given->get_name(), texts::GivenTwice)};
-    if (value.empty())
+    if (values.empty() || values.front().empty())
         throw UsageProblem{option(given->get_name(), texts::NeedsValue)};
-    return value;
+    return values.front();
 }
 
 // An option given to a command that has no use for it.
@@ -98,11 +101,11 @@ Options parse(const std::vector<std::string>& args)
     // hands the words after a "--" that follows a file back to the program
     // level, where no command takes them.
     const auto dashes = std::find(args.begin(), args.end(), "--");
-    std::vector<std::string> words(args.begin(), dashes);
+    const std::vector<std::string> words(args.begin(), dashes);
     refuseEmptyOrUnwantedValues(words);
 
     Options options;
-    std::string out, player;
+    std::vector<std::string> out, player;
     std::vector<std::string> files;
 
     // Options may stand before the command or after it, so all of them are
@@ -115,9 +118,14 @@ Options parse(const std::vector<std::string>& args)
     app.require_subcommand(0, 1);
     app.add_flag("-h,--help", options.help);
     app.add_flag("--version", options.version);
-    const CLI::Option* outGiven = app.add_option("--out", out)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
-    const CLI::Option* playerGiven =
-        app.add_option("--player", player)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    const auto valueOption = [&app](const char* name, std::vector<std::string>& values) {
+        return app.add_option(name, values)
+            ->expected(0, 1)
+            ->allow_extra_args(false)
+            ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    };
+    const CLI::Option* outGiven = valueOption("--out", out);
+    const CLI::Option* playerGiven = valueOption("--player", player);
     const CLI::Option* recursiveGiven = app.add_flag("-r,--recursive", options.recursive);
     const CLI::Option* jsonGiven = app.add_flag("--json", options.json);
     const CLI::Option* scanGiven = app.add_flag("--scan", options.scan);
@@ -129,14 +137,11 @@ Options parse(const std::vector<std::string>& args)
         command->add_option("files", files);
     }
 
+    std::vector<const char*> argv{texts::ProgramName};
+    for (const std::string& word : words)
+        argv.push_back(word.c_str());
     try {
-        std::reverse(words.begin(), words.end()); // the parser takes them last first
-        app.parse(words);
-    } catch (const CLI::ArgumentMismatch& mismatch) {
-        // With every value option taking its last, the one mismatch left is
-        // an option at the end without its value; the text starts with its name.
-        const std::string text = mismatch.what();
-        throw UsageProblem{option(text.substr(0, text.find(':')), texts::NeedsValue)};
+        app.parse(static_cast<int>(argv.size()), argv.data());
     } catch (const CLI::ParseError& error) {
         throw UsageProblem{error.what()};
     }
@@ -254,21 +259,13 @@ private:
     std::size_t m_extracted = 0, m_notProjectors = 0, m_errors = 0;
 };
 
-// The folder part stays as the user spelled it; only the name changes.
-std::string targetFor(const std::string& source, std::string_view extension, const std::optional<std::string>& out)
-{
-    const std::size_t nameStart = NativePaths::NameStart(source);
-    const std::string name = NativePaths::ChangeFileExt(std::string_view(source).substr(nameStart), extension);
-    return out ? NativePaths::Join(*out, name) : source.substr(0, nameStart) + name;
-}
-
 // A Linux projector is named as its movie without the extension; a Windows
 // one takes ".exe". A player that cannot be read is named for as a Windows
 // one: the run then stops at its first pair, and names the failure there.
 std::string_view projectorExtensionFor(const std::string& playerPath)
 {
     try {
-        const InputFile player(playerPath);
+        const InputFile player(playerPath, InputSharing::ShareRead);
         if (LayoutForPlayer(player) != ProjectorLayout::Windows)
             return {};
     } catch (const FileError&) {
@@ -282,16 +279,22 @@ int runFlat(const Options& options, std::ostream& out, std::ostream& err)
     const std::string_view extension = extracting ? MovieExtension : projectorExtensionFor(*options.player);
     JobList jobs;
     for (const auto& file : options.files)
-        jobs.append(file, targetFor(file, extension, options.out));
+        jobs.append(file, TargetFor<NativePaths>(file, extension, options.out));
 
+    // Every layout; reads shared with other readers; no target written
+    // through a link, nor twice in the run.
+    TargetLedger written;
+    const ConversionRules rules{Layouts::All, InputSharing::ShareRead, TargetLinks::Refuse, &written};
     ConsoleReport report(jobs, out, err);
     try {
         if (extracting)
-            RunExtraction(jobs, report, ExtractAnyMovie);
+            RunExtraction(jobs, report, [&rules](const std::string& source, const std::string& target) {
+                return ExtractMovieWith(source, target, rules);
+            });
         else
             RunPacking(jobs, *options.player, report,
-                       [](const std::string& movie, const std::string& target, const std::string& player) {
-                           PackProjectorForPlayer(movie, target, player);
+                       [&rules](const std::string& movie, const std::string& target, const std::string& player) {
+                           PackProjectorWith(movie, target, player, rules);
                        });
     } catch (const FileError& error) {
         report.stoppedBy(error);

@@ -107,7 +107,7 @@ FileInfo inspect(const std::string& path)
     FileInfo info;
     info.path = path;
     try {
-        const InputFile file(path);
+        const InputFile file(path, InputSharing::ShareRead);
         info.recognition = RecogniseProjector(file);
         const Recognition& r = info.recognition;
         if (r.lengthPastStart) {
@@ -243,7 +243,7 @@ bool scanFile(const std::string& path, bool json, std::ostream& out, std::ostrea
 {
     std::size_t found = 0;
     try {
-        const InputFile file(path);
+        const InputFile file(path, InputSharing::ShareRead);
         ScanMovies(readerOf(file), file.size(), [&](const FoundMovie& movie) {
             ++found;
             const std::string problem = movieProblem(movie.facts, false);

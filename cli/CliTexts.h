@@ -44,6 +44,7 @@ inline constexpr const char* Usage =
     "files that are no projectors are no failure, and 3 means that some file\n"
     "could not be read or written while the rest went on.\n";
 
+inline constexpr const char* ProgramName = "quendrel-cli";
 inline constexpr const char* ProgramPrefix = "quendrel-cli: ";
 inline constexpr const char* VersionPrefix = "quendrel-cli ";
 inline constexpr const char* SeeHelp = "; see quendrel-cli --help";

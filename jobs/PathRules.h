@@ -3,6 +3,7 @@
 #include "JobTexts.h"
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -48,6 +49,19 @@ using NativePaths = PosixPaths;
 
 inline constexpr std::string_view MovieExtension = ".swf";
 inline constexpr std::string_view ProjectorExtension = ".exe";
+
+// The command line's target naming, for flat runs and walks alike: the
+// source's file name with its last extension replaced by ext (appended where
+// it has none; an empty ext drops it), in the folder the source names, as it
+// is spelled there, or in outFolder.
+template <typename Paths>
+std::string TargetFor(std::string_view source, std::string_view ext,
+                      const std::optional<std::string>& outFolder = std::nullopt)
+{
+    const std::size_t nameStart = Paths::NameStart(source);
+    const std::string name = Paths::ChangeFileExt(source.substr(nameStart), ext);
+    return outFolder ? Paths::Join(*outFolder, name) : std::string(source.substr(0, nameStart)) + name;
+}
 
 // The target of a source moved into an output folder that passed IsOutputFolder.
 template <typename Paths>

@@ -4,11 +4,12 @@
 #include "Folder.h"
 #include "PathRules.h"
 #include "ProjectorLayout.h"
+#include "TargetLedger.h"
 #include "Utf8Path.h"
 
-#include <algorithm>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -16,23 +17,16 @@ namespace quendrel {
 
 namespace {
 
-// The folder part stays as it is spelled; only the name changes.
-std::string movieNameFor(const std::string& path)
-{
-    const std::size_t nameStart = NativePaths::NameStart(path);
-    return path.substr(0, nameStart)
-           + NativePaths::ChangeFileExt(std::string_view(path).substr(nameStart), MovieExtension);
-}
-
 class TreeRun {
 public:
     TreeRun(const std::optional<std::string>& outFolder, TreeReport& report) : m_out(outFolder), m_report(report)
     {
         if (m_out) {
             try {
-                m_outIdentity = Folder(*m_out).identity();
+                m_outRoot.emplace(*m_out);
             } catch (const FileError&) {
-                // Not there yet: then it lies in no tree walked.
+                // Not there: then it lies in no tree walked, and each target
+                // meant for it fails on its own.
             }
         }
     }
@@ -41,19 +35,21 @@ public:
     {
         std::error_code ec;
         if (!fs::is_directory(PathFromUtf8(path), ec)) {
-            file(nullptr, {}, path, path.substr(NativePaths::NameStart(path)));
+            givenFile(path);
             return;
         }
         try {
             const Folder folder(path);
-            walk(folder, {});
+            std::vector<std::string> below;
+            walk(folder, below);
         } catch (const FileError& error) {
             m_report.failed(path, {}, error);
         }
     }
 
 private:
-    void walk(const Folder& folder, const std::string& relative)
+    // below: the names of the folders from the root walked down to folder.
+    void walk(const Folder& folder, std::vector<std::string>& below)
     {
         std::vector<FolderEntry> entries;
         try {
@@ -64,72 +60,110 @@ private:
         }
         for (const FolderEntry& entry : entries) {
             const std::string path = NativePaths::Join(folder.path(), entry.name);
-            const std::string inTree = relative.empty() ? entry.name : NativePaths::Join(relative, entry.name);
             if (!entry.folder) {
-                file(&folder, entry.name, path, inTree);
+                fileIn(folder, entry.name, path, below);
                 continue;
             }
             try {
                 const Folder sub(folder, entry.name, path);
                 // Targets already written there are no sources of this run.
-                if (m_outIdentity && sub.identity() == *m_outIdentity)
+                if (m_outRoot && sub.identity() == m_outRoot->identity())
                     continue;
-                walk(sub, inTree);
+                below.push_back(entry.name);
+                walk(sub, below);
+                below.pop_back();
             } catch (const FileError& error) {
                 m_report.failed(path, {}, error);
             }
         }
     }
 
-    // in is the folder that holds source, when the walk found it there.
-    void file(const Folder* in, const std::string& name, const std::string& source, const std::string& inTree)
+    // A file the walk met: opened relative to its folder, never through a
+    // link, and copied from the very file looked into.
+    void fileIn(const Folder& folder, const std::string& name, const std::string& source,
+                const std::vector<std::string>& below)
     {
-        const auto targetName = [&] {
-            return m_out ? NativePaths::Join(*m_out, movieNameFor(inTree)) : movieNameFor(source);
-        };
+        const std::string targetName = TargetFor<NativePaths>(name, MovieExtension);
         std::string target;
+        if (m_out) {
+            target = *m_out;
+            for (const std::string& part : below)
+                target = NativePaths::Join(target, part);
+            target = NativePaths::Join(target, targetName);
+        } else {
+            target = NativePaths::Join(folder.path(), targetName);
+        }
         try {
-            // Most files are no projectors: a look at the few bytes that
-            // tell, before the file is opened for the copy or a target named.
-            if (in && in->probe(name, source).layout == ProjectorLayout::None) {
-                m_report.notAProjector(source);
-                return;
-            }
-            target = targetName();
-            const InputFile input(source);
-            const Recognition recognition = RecogniseProjector(input);
+            const InputFile input(folder, name, source);
+            const Recognition recognition = RecogniseProjector(input, Layouts::All);
             if (recognition.layout == ProjectorLayout::None) {
                 m_report.notAProjector(source);
                 return;
             }
-            if (m_out)
-                makeFolderOf(target);
-            WriteMovie(input, recognition, target);
+            const Folder& into = m_out ? mirrorOf(below) : folder;
+            WriteMovie(input, recognition, into, targetName, target, rulesFor(source));
         } catch (const FileError& error) {
-            m_report.failed(source, target.empty() ? targetName() : target, error);
+            m_report.failed(source, target, error);
             return;
         }
         m_report.extracted(source, target);
     }
 
-    void makeFolderOf(const std::string& target)
+    // A root that is a file (or names nothing): its movie beside it, or in
+    // the output folder by its name alone.
+    void givenFile(const std::string& source)
     {
-        std::string folder = target.substr(0, NativePaths::NameStart(target));
-        if (folder.size() > 1 && folder.back() != ':')
-            folder.pop_back(); // the separator; a drive's ":" stays
-        if (folder == m_lastMade)
+        const std::string target = TargetFor<NativePaths>(source, MovieExtension, m_out);
+        try {
+            const InputFile input(source, InputSharing::ShareRead);
+            const Recognition recognition = RecogniseProjector(input, Layouts::All);
+            if (recognition.layout == ProjectorLayout::None) {
+                m_report.notAProjector(source);
+                return;
+            }
+            if (m_out)
+                WriteMovie(input, recognition, outRoot(), target.substr(NativePaths::NameStart(target)), target,
+                           rulesFor(source));
+            else
+                WriteMovie(input, recognition, target, rulesFor(source));
+        } catch (const FileError& error) {
+            m_report.failed(source, target, error);
             return;
-        std::error_code ec;
-        fs::create_directories(PathFromUtf8(folder), ec);
-        if (ec)
-            throw FileError::cannotCreate(folder, ec);
-        m_lastMade = folder;
+        }
+        m_report.extracted(source, target);
     }
 
+    const Folder& outRoot()
+    {
+        if (!m_outRoot)
+            m_outRoot.emplace(*m_out);
+        return *m_outRoot;
+    }
+
+    // The folder under the output folder that mirrors below: each folder on
+    // the way one this run made or a real one, never a link. The chain last
+    // used is kept, so that the files of one folder make and open it once.
+    const Folder& mirrorOf(const std::vector<std::string>& below)
+    {
+        std::size_t same = 0;
+        while (same < m_mirror.size() && same < below.size() && m_mirror[same].first == below[same])
+            ++same;
+        m_mirror.erase(m_mirror.begin() + static_cast<std::ptrdiff_t>(same), m_mirror.end());
+        for (std::size_t i = same; i < below.size(); ++i) {
+            const Folder& parent = m_mirror.empty() ? outRoot() : m_mirror.back().second;
+            m_mirror.emplace_back(below[i],
+                                  Folder::Make(parent, below[i], NativePaths::Join(parent.path(), below[i])));
+        }
+        return m_mirror.empty() ? outRoot() : m_mirror.back().second;
+    }
+
+    TargetRules rulesFor(const std::string& source) { return {TargetLinks::Refuse, &m_ledger, source}; }
+
     const std::optional<std::string>& m_out;
-    std::optional<FileIdentity> m_outIdentity;
     TreeReport& m_report;
-    std::string m_lastMade;
+    std::optional<Folder> m_outRoot;
+    std::vector<std::pair<std::string, Folder>> m_mirror;
+    TargetLedger m_ledger;
 };
 
 } // namespace

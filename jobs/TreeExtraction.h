@@ -29,13 +29,16 @@ public:
 // order of their names (bytes), one folder's list at a time, so that memory
 // grows with the depth of the tree and the size of its folders, never with
 // the number of files. Symlinks met in the walk are not followed, and only
-// regular files are looked at, by the bytes their layout needs. Any other
-// root is taken as a file.
+// regular files are looked at, by the bytes their layout needs, each opened
+// relative to its folder; a projector's movie is copied from the file that
+// was looked into. Any other root is taken as a file.
 //
 // A target is named as its source with the last extension replaced by
 // ".swf". Without outFolder it lies beside its source; with it, at the
 // source's path relative to its root under outFolder (a file root: its name),
-// the folders made as needed; outFolder itself is not walked.
+// the folders made as needed; outFolder itself is not walked. A target that
+// is a symbolic link, or lies below one under outFolder, is refused, as is a
+// target that an earlier file of the run wrote (see TargetLedger).
 void RunTreeExtraction(const std::vector<std::string>& roots, const std::optional<std::string>& outFolder,
                        TreeReport& report);
 

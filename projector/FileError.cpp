@@ -48,4 +48,14 @@ FileError FileError::playerNotWhole(const std::string& path)
     return {Kind::PlayerNotWhole, texts::PlayerNotWhole + path};
 }
 
+FileError FileError::targetIsLink(const std::string& path)
+{
+    return {Kind::TargetIsLink, texts::TargetIsLink + path};
+}
+
+FileError FileError::writtenBefore(const std::string& firstSource)
+{
+    return {Kind::WrittenTwice, texts::WrittenBefore + firstSource};
+}
+
 } // namespace quendrel

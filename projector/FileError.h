@@ -11,7 +11,7 @@ namespace quendrel {
 // kept beside it for diagnostics.
 class FileError : public std::runtime_error {
 public:
-    enum class Kind { CannotOpen, CannotCreate, ReadError, WriteError, MovieTooLarge, PlayerNotWhole };
+    enum class Kind { CannotOpen, CannotCreate, ReadError, WriteError, MovieTooLarge, PlayerNotWhole, TargetIsLink, WrittenTwice };
 
     FileError(Kind kind, std::string text, std::error_code reason = {});
 
@@ -25,6 +25,10 @@ public:
     static FileError movieTooLarge(const std::string& path);
     static FileError cannotOpenFolder(const std::string& path, std::error_code reason = {});
     static FileError playerNotWhole(const std::string& path);
+    // The command line's: a target, or a folder on the way to it, that is a
+    // symbolic link; and a target that an earlier pair of the run wrote.
+    static FileError targetIsLink(const std::string& path);
+    static FileError writtenBefore(const std::string& firstSource);
 
 private:
     Kind m_kind;

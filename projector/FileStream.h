@@ -1,8 +1,8 @@
 #pragma once
 
+#include <compare>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -14,21 +14,37 @@ struct FileIdentity {
     std::uint64_t volume = 0;
     std::uint64_t index = 0;
     std::uint64_t indexHigh = 0; // 128-bit file ids on some Windows volumes
-    friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+    friend auto operator<=>(const FileIdentity&, const FileIdentity&) = default;
 };
 
-// A file opened for reading. On Windows it is held exclusively while it is
-// open: no other opener may read, write or delete it. Elsewhere readers do not
-// exclude each other, so that runs started side by side may share a player;
-// no run ever writes a file in place, and a target that is an input is
-// refused by its identity. Only regular files are accepted. Every failure is
-// a FileError.
+class Folder;
+class TargetLedger;
+
+// How an input is shared, on Windows, while it is open. Elsewhere readers
+// never exclude each other, so that runs started side by side may share a
+// player; no run ever writes a file in place, and a target that is an input
+// is refused by its identity.
+enum class InputSharing {
+    // No other opener may read, write or delete it: the window's inputs, as
+    // the original program held them.
+    Exclusive,
+    // Others may go on reading it, as a running player, an indexer or a
+    // virus scanner do: the command line's inputs.
+    ShareRead,
+};
+
+// A file opened for reading. Only regular files are accepted. Every failure
+// is a FileError.
 class InputFile {
 public:
-    explicit InputFile(const std::string& path);
+    explicit InputFile(const std::string& path, InputSharing sharing = InputSharing::Exclusive);
+    // name in folder, opened relative to it; a name that is a symbolic link
+    // (on Windows: a name-surrogate reparse point) is "Cannot open file". The
+    // command line's sharing. path is for the texts of errors.
+    InputFile(const Folder& folder, const std::string& name, const std::string& path);
     ~InputFile();
-    InputFile(const InputFile&) = delete;
-    InputFile& operator=(const InputFile&) = delete;
+    InputFile(InputFile&&) noexcept;
+    InputFile& operator=(InputFile&&) noexcept;
 
     const std::string& path() const noexcept;
     std::uint64_t size() const noexcept;
@@ -44,13 +60,26 @@ private:
     std::unique_ptr<Impl> m_impl;
 };
 
-// How an output's temporary comes about. The defaults are the real thing:
-// an anonymous file where the system can give one a name later, a named one
-// elsewhere. Tests take the named form on any system, and step into the
-// moment after a named temporary is created and before its writer holds it.
-struct TemporaryOptions {
-    bool anonymousWherePossible = true;
-    std::function<void()> afterNamedCreate;
+// What a target's name may be.
+enum class TargetLinks {
+    // A symbolic link stays, and the file it names gets the bytes, as the
+    // original program's create did: the window.
+    WriteThrough,
+    // A symbolic link is refused as the target's file error, and neither it
+    // nor what it names is touched: the command line, whose trees come from
+    // archives and discs anyone may have made.
+    Refuse,
+};
+
+// How a target is written, beyond its name.
+struct TargetRules {
+    TargetLinks links = TargetLinks::WriteThrough;
+    // The run's record of what it wrote: a target that is a file written
+    // earlier in the run, under any spelling, is refused before anything is
+    // written, so that no movie is lost under the next. source is the pair's
+    // source, which the record keeps for that refusal's text.
+    TargetLedger* ledger = nullptr;
+    std::string source;
 };
 
 // A file being written. The bytes go to a temporary in the target's folder,
@@ -58,7 +87,10 @@ struct TemporaryOptions {
 // the temporary is dropped and an existing target stays as it was.
 class OutputFile {
 public:
-    explicit OutputFile(const std::string& targetPath, TemporaryOptions options = {});
+    explicit OutputFile(const std::string& targetPath, TargetRules rules = {});
+    // name in folder, made relative to it, so that no folder on the way can be
+    // swapped for a link; path is for the texts of errors.
+    OutputFile(const Folder& folder, const std::string& name, const std::string& path, TargetRules rules = {});
     ~OutputFile();
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
@@ -80,7 +112,8 @@ public:
     // when the input holds fewer.
     void copyFrom(const InputFile& input, std::uint64_t offset, std::uint64_t n);
 
-    // Makes the written bytes durable and puts them under the target's name.
+    // Makes the written bytes durable and puts them under the target's name;
+    // the run's ledger, if any, records the file they became.
     void commit();
 
     struct Impl;

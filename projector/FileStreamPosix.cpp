@@ -2,7 +2,11 @@
 
 #include "FileError.h"
 #include "FileStreamShared.h"
+#include "Folder.h"
+#include "PosixFolder.h"
+#include "TargetLedger.h"
 #include "TemporaryName.h"
+#include "TemporarySeam.h"
 #include "Utf8Path.h"
 
 #include <algorithm>
@@ -38,13 +42,6 @@ void ignoreFileSizeSignal()
 {
     static std::once_flag once;
     std::call_once(once, [] { std::signal(SIGXFSZ, SIG_IGN); });
-}
-
-void closeKeepingErrno(int fd)
-{
-    const int saved = errno;
-    ::close(fd);
-    errno = saved;
 }
 
 bool sameFile(int fd, int dirFd, const char* name)
@@ -135,33 +132,47 @@ struct InputFile::Impl {
     std::string path;
     int fd = -1;
     struct stat st{};
+
+    ~Impl()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+
+    // Takes the descriptor that opening path gave; only a regular file is kept.
+    void hold(int opened)
+    {
+        if (opened < 0)
+            throw FileError::cannotOpen(path, lastError());
+        fd = opened;
+        if (::fstat(fd, &st) != 0)
+            throw FileError::cannotOpen(path, lastError());
+        if (!S_ISREG(st.st_mode))
+            throw FileError::cannotOpen(path, std::make_error_code(S_ISDIR(st.st_mode) ? std::errc::is_a_directory
+                                                                                       : std::errc::invalid_argument));
+    }
 };
 
-InputFile::InputFile(const std::string& path) : m_impl(std::make_unique<Impl>())
+// O_NONBLOCK keeps a FIFO from hanging the open; it is refused once open.
+// Readers take no lock (see InputSharing).
+constexpr int InputFlags = O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
+
+InputFile::InputFile(const std::string& path, InputSharing) : m_impl(std::make_unique<Impl>())
 {
     m_impl->path = path;
-    // O_NONBLOCK keeps a FIFO from hanging the open; it is refused below.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        throw FileError::cannotOpen(path, lastError());
-    if (::fstat(fd, &m_impl->st) != 0) {
-        closeKeepingErrno(fd);
-        throw FileError::cannotOpen(path, lastError());
-    }
-    if (!S_ISREG(m_impl->st.st_mode)) {
-        ::close(fd);
-        throw FileError::cannotOpen(path, std::make_error_code(S_ISDIR(m_impl->st.st_mode)
-                                                                   ? std::errc::is_a_directory
-                                                                   : std::errc::invalid_argument));
-    }
-    m_impl->fd = fd;
+    m_impl->hold(::open(path.c_str(), InputFlags));
 }
 
-InputFile::~InputFile()
+InputFile::InputFile(const Folder& folder, const std::string& name, const std::string& path)
+    : m_impl(std::make_unique<Impl>())
 {
-    if (m_impl && m_impl->fd >= 0)
-        ::close(m_impl->fd);
+    m_impl->path = path;
+    m_impl->hold(::openat(folder.impl().fd, name.c_str(), InputFlags | O_NOFOLLOW));
 }
+
+InputFile::~InputFile() = default;
+InputFile::InputFile(InputFile&&) noexcept = default;
+InputFile& InputFile::operator=(InputFile&&) noexcept = default;
 
 const std::string& InputFile::path() const noexcept { return m_impl->path; }
 std::uint64_t InputFile::size() const noexcept { return static_cast<std::uint64_t>(m_impl->st.st_size); }
@@ -189,9 +200,11 @@ void InputFile::readAt(std::uint64_t offset, void* buffer, std::size_t n) const
 
 struct OutputFile::Impl {
     std::string path;           // as the caller named it, for messages
-    std::string finalPath;      // where the bytes end up (a symlink's target)
-    int fd = -1;
+    TargetRules rules;
+    std::filesystem::path folder; // the folder the target lies in, and its descriptor
     int dirFd = -1;
+    std::string name;           // the target's name in it
+    int fd = -1;
     bool anonymous = false;     // O_TMPFILE: the kernel drops it if we die
     std::string temporaryName;  // set once the temporary has a name
     bool targetExists = false;
@@ -209,69 +222,114 @@ struct OutputFile::Impl {
         if (dirFd >= 0)
             ::close(dirFd);
     }
+
+    void openFolder(const std::filesystem::path& where)
+    {
+        if (dirFd >= 0)
+            ::close(dirFd);
+        folder = where;
+        dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dirFd < 0)
+            throw FileError::cannotCreate(path, lastError());
+    }
+
+    // Looks at what the name holds now: nothing, a regular file to replace,
+    // or a symbolic link, which the rules either follow or refuse.
+    void lookAtTarget()
+    {
+        struct stat entry{};
+        if (::fstatat(dirFd, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(entry.st_mode)) {
+            if (rules.links == TargetLinks::Refuse)
+                throw FileError::targetIsLink(path);
+            // The link stays; the file it names, wherever it lies, is replaced.
+            std::error_code ec;
+            const auto resolved = std::filesystem::weakly_canonical(folder / PathFromUtf8(name), ec);
+            if (!ec) {
+                openFolder(detail::FolderOf(resolved));
+                name = Utf8FromPath(resolved.filename());
+            }
+        }
+        if (::fstatat(dirFd, name.c_str(), &target, 0) == 0) {
+            if (!S_ISREG(target.st_mode))
+                throw FileError::cannotCreate(path, std::make_error_code(std::errc::is_a_directory));
+            targetExists = true;
+            if (rules.ledger)
+                if (const std::string* first = rules.ledger->writerOf(identityOf(target)))
+                    throw FileError::writtenBefore(*first);
+        }
+    }
+
+    void makeTemporary();
 };
 
-OutputFile::OutputFile(const std::string& targetPath, TemporaryOptions options) : m_impl(std::make_unique<Impl>())
+void OutputFile::Impl::makeTemporary()
 {
     ignoreFileSizeSignal();
-    Impl& d = *m_impl;
-    d.path = targetPath;
-    d.finalPath = targetPath;
-
-    struct stat link{};
-    if (::lstat(targetPath.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
-        std::error_code ec;
-        const auto resolved = std::filesystem::weakly_canonical(PathFromUtf8(targetPath), ec);
-        if (!ec)
-            d.finalPath = Utf8FromPath(resolved);
-    }
-    if (::stat(d.finalPath.c_str(), &d.target) == 0) {
-        if (!S_ISREG(d.target.st_mode))
-            throw FileError::cannotCreate(targetPath, std::make_error_code(std::errc::is_a_directory));
-        d.targetExists = true;
-    }
-
-    const std::filesystem::path folder = detail::FolderOf(PathFromUtf8(d.finalPath));
-    d.dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (d.dirFd < 0)
-        throw FileError::cannotCreate(targetPath, lastError());
     if (detail::FirstVisitTo(folder))
-        removeStaleTemporariesIn(d.dirFd);
+        removeStaleTemporariesIn(dirFd);
 
-    const mode_t mode = d.targetExists ? (d.target.st_mode & 07777) : 0666;
+    const detail::TemporarySeam& seam = detail::CurrentTemporarySeam();
+    const mode_t mode = targetExists ? (target.st_mode & 07777) : 0666;
 #ifdef O_TMPFILE
-    if (options.anonymousWherePossible) {
-        d.fd = ::openat(d.dirFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
-        if (d.fd >= 0 && !canNameLater(d.fd)) {
-            ::close(d.fd);
-            d.fd = -1;
+    if (seam.anonymousWherePossible) {
+        fd = ::openat(dirFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+        if (fd >= 0 && !canNameLater(fd)) {
+            ::close(fd);
+            fd = -1;
         }
-        d.anonymous = d.fd >= 0;
-        if (d.anonymous)
-            ::flock(d.fd, LOCK_EX | LOCK_NB); // held before it can have a name
+        anonymous = fd >= 0;
+        if (anonymous)
+            ::flock(fd, LOCK_EX | LOCK_NB); // held before it can have a name
     }
 #endif
-    for (int attempt = 0; d.fd < 0; ++attempt) {
+    for (int attempt = 0; fd < 0; ++attempt) {
         if (attempt == NamedTemporaryAttempts)
-            throw FileError::cannotCreate(targetPath, std::make_error_code(std::errc::device_or_resource_busy));
-        const std::string name = NewTemporaryName();
-        const int fd = ::openat(d.dirFd, name.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, mode);
-        if (fd < 0) {
+            throw FileError::cannotCreate(path, std::make_error_code(std::errc::device_or_resource_busy));
+        const std::string temporary = NewTemporaryName();
+        const int made = ::openat(dirFd, temporary.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, mode);
+        if (made < 0) {
             if (errno == EEXIST)
                 continue;
-            throw FileError::cannotCreate(targetPath, lastError());
+            throw FileError::cannotCreate(path, lastError());
         }
-        if (options.afterNamedCreate)
-            options.afterNamedCreate();
-        if (!holdNamed(fd, d.dirFd, name)) {
-            ::close(fd); // removed by a clean-up before it was held
+        if (seam.afterNamedCreate)
+            seam.afterNamedCreate();
+        if (!holdNamed(made, dirFd, temporary)) {
+            ::close(made); // removed by a clean-up before it was held
             continue;
         }
-        d.fd = fd;
-        d.temporaryName = name;
+        fd = made;
+        temporaryName = temporary;
     }
-    if (d.targetExists)
-        ::fchmod(d.fd, mode); // the umask applied at creation; keep the old target's mode
+    if (targetExists)
+        ::fchmod(fd, mode); // the umask applied at creation; keep the old target's mode
+}
+
+OutputFile::OutputFile(const std::string& targetPath, TargetRules rules) : m_impl(std::make_unique<Impl>())
+{
+    Impl& d = *m_impl;
+    d.path = targetPath;
+    d.rules = std::move(rules);
+    const std::filesystem::path target = PathFromUtf8(targetPath);
+    d.name = Utf8FromPath(target.filename());
+    d.openFolder(detail::FolderOf(target));
+    d.lookAtTarget();
+    d.makeTemporary();
+}
+
+OutputFile::OutputFile(const Folder& folder, const std::string& name, const std::string& path, TargetRules rules)
+    : m_impl(std::make_unique<Impl>())
+{
+    Impl& d = *m_impl;
+    d.path = path;
+    d.rules = std::move(rules);
+    d.name = name;
+    d.dirFd = ::fcntl(folder.impl().fd, F_DUPFD_CLOEXEC, 0);
+    if (d.dirFd < 0)
+        throw FileError::cannotCreate(path, lastError());
+    d.folder = PathFromUtf8(folder.path());
+    d.lookAtTarget();
+    d.makeTemporary();
 }
 
 OutputFile::~OutputFile() = default;
@@ -326,7 +384,6 @@ void OutputFile::commit()
     if (::fsync(d.fd) != 0)
         throw FileError::writeError(lastError());
 
-    const std::string finalName = Utf8FromPath(PathFromUtf8(d.finalPath).filename());
     if (d.anonymous) {
         char fdPath[64];
         std::snprintf(fdPath, sizeof fdPath, "/proc/self/fd/%d", d.fd);
@@ -340,10 +397,15 @@ void OutputFile::commit()
                 throw FileError::cannotCreate(d.path, lastError());
         }
     }
-    if (::renameat(d.dirFd, d.temporaryName.c_str(), d.dirFd, finalName.c_str()) != 0)
+    // A rename puts the file itself under the name: a link that took the
+    // name meanwhile is replaced, never written through.
+    if (::renameat(d.dirFd, d.temporaryName.c_str(), d.dirFd, d.name.c_str()) != 0)
         throw FileError::cannotCreate(d.path, lastError());
     d.temporaryName.clear();
     ::fsync(d.dirFd); // the rename itself; some filesystems refuse, which costs nothing
+    struct stat written{};
+    if (d.rules.ledger && ::fstat(d.fd, &written) == 0)
+        d.rules.ledger->record(identityOf(written), d.rules.source);
     ::close(d.fd);
     d.fd = -1;
 }

@@ -1,8 +1,11 @@
 #include "FileStreamShared.h"
 
+#include "TemporarySeam.h"
+
 #include <algorithm>
 #include <mutex>
 #include <set>
+#include <utility>
 #include <vector>
 
 namespace quendrel::detail {
@@ -35,5 +38,23 @@ std::filesystem::path FolderOf(const std::filesystem::path& path)
     const auto parent = path.parent_path();
     return parent.empty() ? std::filesystem::path(".") : parent;
 }
+
+namespace {
+
+TemporarySeam& installedSeam()
+{
+    static TemporarySeam seam;
+    return seam;
+}
+
+} // namespace
+
+const TemporarySeam& CurrentTemporarySeam() { return installedSeam(); }
+
+ScopedTemporarySeam::ScopedTemporarySeam(TemporarySeam seam) : m_previous(std::exchange(installedSeam(), std::move(seam)))
+{
+}
+
+ScopedTemporarySeam::~ScopedTemporarySeam() { installedSeam() = std::move(m_previous); }
 
 } // namespace quendrel::detail

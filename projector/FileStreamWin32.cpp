@@ -3,8 +3,11 @@
 #include "FileError.h"
 #include "Folder.h"
 #include "FileStreamShared.h"
+#include "TargetLedger.h"
 #include "TemporaryName.h"
+#include "TemporarySeam.h"
 #include "Utf16.h"
+#include "WindowsLinks.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -107,6 +110,25 @@ bool identityOf(HANDLE h, FileIdentity& id)
     return true;
 }
 
+// Whether the open handle is a link of the file system: a symbolic link, a
+// junction or a mount point (a name-surrogate reparse point). Other reparse
+// points (deduplicated files, cloud placeholders) are files like any other.
+bool isLink(HANDLE h)
+{
+    FILE_ATTRIBUTE_TAG_INFO info{};
+    if (!::GetFileInformationByHandleEx(h, FileAttributeTagInfo, &info, sizeof info))
+        return false;
+    return IsWalkedPastAsLink(info.FileAttributes, info.ReparseTag);
+}
+
+// Opens path for looking at it, not through a link at its end.
+Handle openForLook(const std::wstring& path)
+{
+    return Handle(::CreateFileW(forApi(path).c_str(), FILE_READ_ATTRIBUTES,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+}
+
 std::wstring inFolder(const std::wstring& folder, const std::wstring& name)
 {
     return (std::filesystem::path(folder) / name).wstring();
@@ -179,31 +201,75 @@ struct InputFile::Impl {
     Handle handle;
     std::uint64_t size = 0;
     FileIdentity identity;
+
+    void open(const std::wstring& wide, InputSharing sharing, DWORD flags)
+    {
+        // Share mode 0: while the file is open no other opener may read,
+        // write or delete it. A folder cannot be opened this way at all.
+        const DWORD share = sharing == InputSharing::ShareRead ? FILE_SHARE_READ : 0;
+        handle = Handle(::CreateFileW(forApi(wide).c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN | flags, nullptr));
+        if (!handle)
+            throw FileError::cannotOpen(path, lastError());
+    }
+
+    // Devices (NUL, CON, pipes) open like files but are none.
+    void check()
+    {
+        if (::GetFileType(handle.get()) != FILE_TYPE_DISK)
+            throw FileError::cannotOpen(path, errorOf(ERROR_INVALID_FUNCTION));
+        BY_HANDLE_FILE_INFORMATION info{};
+        LARGE_INTEGER bytes{};
+        if (!::GetFileInformationByHandle(handle.get(), &info) || !::GetFileSizeEx(handle.get(), &bytes)
+            || !identityOf(handle.get(), identity))
+            throw FileError::cannotOpen(path, lastError());
+        if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            throw FileError::cannotOpen(path, errorOf(ERROR_DIRECTORY));
+        size = static_cast<std::uint64_t>(bytes.QuadPart);
+    }
 };
 
-InputFile::InputFile(const std::string& path) : m_impl(std::make_unique<Impl>())
+InputFile::InputFile(const std::string& path, InputSharing sharing) : m_impl(std::make_unique<Impl>())
 {
     Impl& d = *m_impl;
     d.path = path;
     std::wstring wide;
     if (!toWide(path, wide))
         throw FileError::cannotOpen(path, errorOf(ERROR_INVALID_NAME));
-    // Share mode 0: while the file is open no other opener may read, write or
-    // delete it. A folder cannot be opened this way at all.
-    d.handle = Handle(::CreateFileW(forApi(wide).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
-                                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-    if (!d.handle)
-        throw FileError::cannotOpen(path, lastError());
-    // Devices (NUL, CON, pipes) open like files but are none.
-    if (::GetFileType(d.handle.get()) != FILE_TYPE_DISK)
-        throw FileError::cannotOpen(path, errorOf(ERROR_INVALID_FUNCTION));
-    LARGE_INTEGER size{};
-    if (!::GetFileSizeEx(d.handle.get(), &size) || !identityOf(d.handle.get(), d.identity))
-        throw FileError::cannotOpen(path, lastError());
-    d.size = static_cast<std::uint64_t>(size.QuadPart);
+    d.open(wide, sharing, 0);
+    d.check();
+}
+
+InputFile::InputFile(const Folder&, const std::string&, const std::string& path) : m_impl(std::make_unique<Impl>())
+{
+    // Windows opens by whole paths. The name itself is opened, not what a
+    // link there leads to; a reparse point that is no link is then opened
+    // again the ordinary way, so that its file system filter hands over the
+    // file's bytes.
+    Impl& d = *m_impl;
+    d.path = path;
+    std::wstring wide;
+    if (!toWide(path, wide))
+        throw FileError::cannotOpen(path, errorOf(ERROR_INVALID_NAME));
+    d.open(wide, InputSharing::ShareRead, FILE_FLAG_OPEN_REPARSE_POINT);
+    FILE_ATTRIBUTE_TAG_INFO tag{};
+    if (::GetFileInformationByHandleEx(d.handle.get(), FileAttributeTagInfo, &tag, sizeof tag)
+        && (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+        if (IsWalkedPastAsLink(tag.FileAttributes, tag.ReparseTag))
+            throw FileError::cannotOpen(path, errorOf(ERROR_CANT_ACCESS_FILE));
+        FileIdentity looked;
+        identityOf(d.handle.get(), looked);
+        d.open(wide, InputSharing::ShareRead, 0);
+        FileIdentity opened;
+        if (!identityOf(d.handle.get(), opened) || !(opened == looked))
+            throw FileError::cannotOpen(path, errorOf(ERROR_CANT_ACCESS_FILE));
+    }
+    d.check();
 }
 
 InputFile::~InputFile() = default;
+InputFile::InputFile(InputFile&&) noexcept = default;
+InputFile& InputFile::operator=(InputFile&&) noexcept = default;
 
 const std::string& InputFile::path() const noexcept { return m_impl->path; }
 std::uint64_t InputFile::size() const noexcept { return m_impl->size; }
@@ -235,6 +301,7 @@ void InputFile::readAt(std::uint64_t offset, void* buffer, std::size_t n) const
 
 struct OutputFile::Impl {
     std::string path;          // as the caller named it, for messages
+    TargetRules rules;
     std::wstring finalPath;    // where the bytes end up (a link's target)
     std::wstring temporaryPath;
     Handle handle;             // the temporary, held with no sharing
@@ -253,18 +320,24 @@ struct OutputFile::Impl {
         if (!marked)
             ::DeleteFileW(temporaryPath.c_str());
     }
+
+    void make(const std::string& targetPath);
 };
 
 // The temporary is created held with no sharing, so no clean-up can take it
 // for a stale one: there is no moment between its making and its holding.
-OutputFile::OutputFile(const std::string& targetPath, TemporaryOptions options) : m_impl(std::make_unique<Impl>())
+void OutputFile::Impl::make(const std::string& targetPath)
 {
-    Impl& d = *m_impl;
-    d.path = targetPath;
     std::wstring wide;
     if (!toWide(targetPath, wide))
-        throw FileError::cannotCreate(targetPath, errorOf(ERROR_INVALID_NAME));
-    d.finalPath = wide;
+        throw FileError::cannotCreate(path, errorOf(ERROR_INVALID_NAME));
+    finalPath = wide;
+
+    if (rules.links == TargetLinks::Refuse) {
+        const Handle looked = openForLook(wide);
+        if (looked && isLink(looked.get()))
+            throw FileError::targetIsLink(path);
+    }
 
     // No access asked, so an input of this operation that is held with no
     // sharing can still be looked at (and then refused as the target).
@@ -276,8 +349,11 @@ OutputFile::OutputFile(const std::string& targetPath, TemporaryOptions options) 
         BY_HANDLE_FILE_INFORMATION info{};
         if (::GetFileType(existing.get()) != FILE_TYPE_DISK || !::GetFileInformationByHandle(existing.get(), &info)
             || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-            throw FileError::cannotCreate(targetPath, errorOf(ERROR_DIRECTORY));
-        d.targetExists = identityOf(existing.get(), d.target);
+            throw FileError::cannotCreate(path, errorOf(ERROR_DIRECTORY));
+        targetExists = identityOf(existing.get(), target);
+        if (targetExists && rules.ledger)
+            if (const std::string* first = rules.ledger->writerOf(target))
+                throw FileError::writtenBefore(*first);
         // The replacement keeps what the old file was marked as.
         attributes = info.dwFileAttributes
                      & (FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM
@@ -286,23 +362,41 @@ OutputFile::OutputFile(const std::string& targetPath, TemporaryOptions options) 
             attributes = FILE_ATTRIBUTE_NORMAL;
         const DWORD linkAttributes = ::GetFileAttributesW(forApi(wide).c_str());
         if (linkAttributes != INVALID_FILE_ATTRIBUTES && (linkAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
-            d.finalPath = finalPathOf(existing.get(), wide);
+            finalPath = finalPathOf(existing.get(), wide);
     }
 
-    const std::wstring folder = detail::FolderOf(d.finalPath).wstring();
+    const std::wstring folder = detail::FolderOf(finalPath).wstring();
     if (detail::FirstVisitTo(folder))
         removeStaleTemporariesIn(folder);
     for (;;) {
-        d.temporaryPath = forApi(inFolder(folder, randomTemporaryName()));
-        d.handle = Handle(::CreateFileW(d.temporaryPath.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
-                                        attributes, nullptr));
-        if (d.handle)
+        temporaryPath = forApi(inFolder(folder, randomTemporaryName()));
+        handle = Handle(::CreateFileW(temporaryPath.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+                                      attributes, nullptr));
+        if (handle)
             break;
         if (::GetLastError() != ERROR_FILE_EXISTS)
-            throw FileError::cannotCreate(targetPath, lastError());
+            throw FileError::cannotCreate(path, lastError());
     }
-    if (options.afterNamedCreate)
-        options.afterNamedCreate();
+    const detail::TemporarySeam& seam = detail::CurrentTemporarySeam();
+    if (seam.afterNamedCreate)
+        seam.afterNamedCreate();
+}
+
+OutputFile::OutputFile(const std::string& targetPath, TargetRules rules) : m_impl(std::make_unique<Impl>())
+{
+    m_impl->path = targetPath;
+    m_impl->rules = std::move(rules);
+    m_impl->make(targetPath);
+}
+
+// Windows makes files by whole paths: the folder was looked at for links
+// when it was opened or made.
+OutputFile::OutputFile(const Folder&, const std::string&, const std::string& path, TargetRules rules)
+    : m_impl(std::make_unique<Impl>())
+{
+    m_impl->path = path;
+    m_impl->rules = std::move(rules);
+    m_impl->make(path);
 }
 
 OutputFile::~OutputFile() = default;
@@ -347,8 +441,15 @@ void OutputFile::commit()
     rename->RootDirectory = nullptr;
     rename->FileNameLength = static_cast<DWORD>(nameBytes);
     std::memcpy(rename->FileName, name.data(), nameBytes);
+    FileIdentity written;
+    const bool known = identityOf(d.handle.get(), written);
+    const auto record = [&] {
+        if (known && d.rules.ledger)
+            d.rules.ledger->record(written, d.rules.source);
+    };
     if (::SetFileInformationByHandle(d.handle.get(), FileRenameInfo, rename, static_cast<DWORD>(storage.size()))) {
         d.handle.reset();
+        record();
         return;
     }
 
@@ -364,6 +465,7 @@ void OutputFile::commit()
         ::DeleteFileW(d.temporaryPath.c_str());
         throw FileError::cannotCreate(d.path, reason);
     }
+    record();
 }
 
 } // namespace quendrel
@@ -395,32 +497,60 @@ struct Folder::Impl {
         const auto refuse = [&](std::error_code reason) { return FileError::cannotOpenFolder(path, reason); };
         if (!toWide(path, wide))
             throw refuse(std::make_error_code(std::errc::invalid_argument));
-        const DWORD attributes = ::GetFileAttributesW(forApi(wide).c_str());
-        if (attributes == INVALID_FILE_ATTRIBUTES)
+        const Handle h = refuseLink ? openForLook(wide)
+                                    : Handle(::CreateFileW(forApi(wide).c_str(), FILE_READ_ATTRIBUTES,
+                                                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                                           nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
+                                                           nullptr));
+        if (!h)
             throw refuse(lastError());
-        if (!(attributes & FILE_ATTRIBUTE_DIRECTORY) || (refuseLink && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)))
+        BY_HANDLE_FILE_INFORMATION info{};
+        if (!::GetFileInformationByHandle(h.get(), &info) || !identityOf(h.get(), identity))
+            throw refuse(lastError());
+        if (!(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || (refuseLink && isLink(h.get())))
             throw refuse(std::make_error_code(std::errc::not_a_directory));
-        Handle h(::CreateFileW(forApi(wide).c_str(), FILE_READ_ATTRIBUTES,
-                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                               FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-        if (!h || !identityOf(h.get(), identity))
-            throw refuse(lastError());
     }
 };
 
-Folder::Folder(const std::string& path) : m_impl(std::make_unique<Impl>())
+Folder::Folder() : m_impl(std::make_unique<Impl>()) {}
+
+Folder::Folder(const std::string& path) : Folder()
 {
     m_impl->path = path;
     m_impl->open(false);
 }
 
-Folder::Folder(const Folder&, const std::string&, const std::string& path) : m_impl(std::make_unique<Impl>())
+Folder::Folder(const Folder&, const std::string&, const std::string& path) : Folder()
 {
     m_impl->path = path;
     m_impl->open(true);
 }
 
 Folder::~Folder() = default;
+Folder::Folder(Folder&&) noexcept = default;
+Folder& Folder::operator=(Folder&&) noexcept = default;
+
+Folder Folder::Make(const Folder&, const std::string&, const std::string& path)
+{
+    std::wstring wide;
+    if (!toWide(path, wide))
+        throw FileError::cannotCreate(path, errorOf(ERROR_INVALID_NAME));
+    if (!::CreateDirectoryW(forApi(wide).c_str(), nullptr) && ::GetLastError() != ERROR_ALREADY_EXISTS)
+        throw FileError::cannotCreate(path, lastError());
+    const Handle looked = openForLook(wide);
+    if (!looked)
+        throw FileError::cannotCreate(path, lastError());
+    if (isLink(looked.get()))
+        throw FileError::targetIsLink(path);
+    Folder made;
+    made.m_impl->path = path;
+    try {
+        made.m_impl->open(true);
+    } catch (const FileError& error) {
+        throw FileError::cannotCreate(path, error.reason());
+    }
+    return made;
+}
 
 const std::string& Folder::path() const noexcept { return m_impl->path; }
 
@@ -441,8 +571,10 @@ std::vector<FolderEntry> Folder::entries() const
         const std::wstring_view name = entry.cFileName;
         if (name == L"." || name == L"..")
             continue;
-        // Links and junctions are reparse points; devices are no files.
-        if (entry.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE))
+        // The listing tells a reparse point's tag: links and junctions are
+        // passed over, as devices are, which are no files.
+        if (IsWalkedPastAsLink(entry.dwFileAttributes, entry.dwReserved0)
+            || (entry.dwFileAttributes & FILE_ATTRIBUTE_DEVICE))
             continue;
         entries.push_back({Utf8FromUtf16(entry.cFileName), (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0});
     } while (::FindNextFileW(find, &entry));
@@ -453,12 +585,6 @@ std::vector<FolderEntry> Folder::entries() const
     std::sort(entries.begin(), entries.end(),
               [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
     return entries;
-}
-
-Recognition Folder::probe(const std::string&, const std::string& path) const
-{
-    const InputFile file(path);
-    return RecogniseProjector(file);
 }
 
 } // namespace quendrel

@@ -1,11 +1,11 @@
 #include "Folder.h"
 
 #include "FileError.h"
+#include "PosixFolder.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <span>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -18,76 +18,57 @@ namespace {
 
 std::error_code lastError() { return {errno, std::generic_category()}; }
 
-// Up to this size a file is read in one call; above it, each of the few
-// pieces the recogniser wants costs a call, which is cheaper than copying
-// out the bytes in between.
-constexpr std::size_t SmallFile = 256;
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : m_fd(fd) {}
-    ~Descriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const noexcept { return m_fd; }
-
-private:
-    int m_fd;
-};
-
-// Reads up to n bytes at offset; a regular file gives fewer only where it
-// ends (or has just been cut short).
-std::size_t readUpTo(int fd, unsigned char* buffer, std::size_t n, std::uint64_t offset)
+// Holds the descriptor that opening the folder gave.
+void hold(Folder::Impl& folder, int opened)
 {
-    for (;;) {
-        const ssize_t done = ::pread(fd, buffer, n, static_cast<off_t>(offset));
-        if (done >= 0)
-            return static_cast<std::size_t>(done);
-        if (errno != EINTR)
-            throw FileError::readError(lastError());
-    }
+    if (opened < 0)
+        throw FileError::cannotOpenFolder(folder.path, lastError());
+    folder.fd = opened;
+    if (::fstat(folder.fd, &folder.st) != 0)
+        throw FileError::cannotOpenFolder(folder.path, lastError());
 }
+
+constexpr int FolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 
 } // namespace
 
-struct Folder::Impl {
-    std::string path;
-    int fd = -1;
-    struct stat st{};
+Folder::Folder() : m_impl(std::make_unique<Impl>()) {}
 
-    ~Impl()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-
-    void hold(int opened)
-    {
-        if (opened < 0)
-            throw FileError::cannotOpenFolder(path, lastError());
-        fd = opened;
-        if (::fstat(fd, &st) != 0)
-            throw FileError::cannotOpenFolder(path, lastError());
-    }
-};
-
-Folder::Folder(const std::string& path) : m_impl(std::make_unique<Impl>())
+Folder::Folder(const std::string& path) : Folder()
 {
     m_impl->path = path;
-    m_impl->hold(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    hold(*m_impl, ::open(path.c_str(), FolderFlags));
 }
 
-Folder::Folder(const Folder& parent, const std::string& name, const std::string& path) : m_impl(std::make_unique<Impl>())
+Folder::Folder(const Folder& parent, const std::string& name, const std::string& path) : Folder()
 {
     m_impl->path = path;
-    m_impl->hold(::openat(parent.m_impl->fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    hold(*m_impl, ::openat(parent.m_impl->fd, name.c_str(), FolderFlags | O_NOFOLLOW));
 }
 
 Folder::~Folder() = default;
+Folder::Folder(Folder&&) noexcept = default;
+Folder& Folder::operator=(Folder&&) noexcept = default;
+
+Folder Folder::Make(const Folder& parent, const std::string& name, const std::string& path)
+{
+    Folder made;
+    Impl& d = *made.m_impl;
+    d.path = path;
+    if (::mkdirat(parent.m_impl->fd, name.c_str(), 0777) != 0 && errno != EEXIST)
+        throw FileError::cannotCreate(path, lastError());
+    d.fd = ::openat(parent.m_impl->fd, name.c_str(), FolderFlags | O_NOFOLLOW);
+    if (d.fd < 0) {
+        const auto reason = lastError();
+        struct stat entry{};
+        if (::fstatat(parent.m_impl->fd, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(entry.st_mode))
+            throw FileError::targetIsLink(path);
+        throw FileError::cannotCreate(path, reason);
+    }
+    if (::fstat(d.fd, &d.st) != 0)
+        throw FileError::cannotCreate(path, lastError());
+    return made;
+}
 
 const std::string& Folder::path() const noexcept { return m_impl->path; }
 
@@ -137,34 +118,6 @@ std::vector<FolderEntry> Folder::entries() const
     std::sort(entries.begin(), entries.end(),
               [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
     return entries;
-}
-
-Recognition Folder::probe(const std::string& name, const std::string& path) const
-{
-    // O_NONBLOCK keeps a FIFO put in the file's place from hanging the open.
-    const Descriptor file(
-        ::openat(m_impl->fd, name.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
-    if (file.get() < 0)
-        throw FileError::cannotOpen(path, lastError());
-    struct stat st{};
-    if (::fstat(file.get(), &st) != 0)
-        throw FileError::cannotOpen(path, lastError());
-    if (!S_ISREG(st.st_mode))
-        throw FileError::cannotOpen(path, std::make_error_code(std::errc::invalid_argument));
-
-    // A small file is read whole at once; of a larger one only the bytes
-    // the recogniser asks for.
-    const auto size = static_cast<std::uint64_t>(st.st_size);
-    unsigned char small[SmallFile];
-    if (size <= sizeof small) {
-        if (readUpTo(file.get(), small, static_cast<std::size_t>(size), 0) != size)
-            throw FileError::readError();
-        return RecogniseProjector(std::span<const unsigned char>(small, static_cast<std::size_t>(size)));
-    }
-    return RecogniseProjector(size, [&](std::uint64_t offset, unsigned char* buffer, std::size_t n) {
-        if (readUpTo(file.get(), buffer, n, offset) != n)
-            throw FileError::readError();
-    });
 }
 
 } // namespace quendrel

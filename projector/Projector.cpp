@@ -1,10 +1,6 @@
 #include "Projector.h"
 
-#include "FileError.h"
-#include "FileStream.h"
-#include "ProjectorDetail.h"
-
-#include <limits>
+#include "ProjectorLayout.h"
 
 namespace quendrel {
 
@@ -44,55 +40,18 @@ std::optional<ProjectorTrailer> ProjectorTrailer::decode(std::span<const unsigne
     return trailer;
 }
 
-void detail::AppendMovieAndTrailer(OutputFile& target, const std::string& moviePath)
-{
-    InputFile movie(moviePath);
-    target.refuseSameFileAs(movie);
-    if (movie.size() > std::numeric_limits<std::uint32_t>::max())
-        throw FileError::movieTooLarge(moviePath);
-    target.copyFrom(movie, 0, movie.size());
-
-    const ProjectorTrailer trailer{ProjectorMagic, static_cast<std::uint32_t>(movie.size())};
-    const auto bytes = trailer.encode();
-    target.write(bytes.data(), bytes.size());
-}
+// The window's conversions are the Windows layout's case of the general
+// ones, under the default rules.
 
 void PackProjector(const std::string& moviePath, const std::string& targetPath,
                    const std::string& playerPath)
 {
-    OutputFile target(targetPath);
-    {
-        InputFile player(playerPath);
-        target.refuseSameFileAs(player);
-        target.copyFrom(player, 0, player.size());
-    }
-    detail::AppendMovieAndTrailer(target, moviePath);
-    target.commit();
+    PackProjectorWith(moviePath, targetPath, playerPath, {});
 }
 
 ExtractResult ExtractMovie(const std::string& sourcePath, const std::string& targetPath)
 {
-    InputFile source(sourcePath);
-    if (source.size() < ProjectorTrailer::Size)
-        return ExtractResult::NotAProjector;
-
-    const std::uint64_t trailerOffset = source.size() - ProjectorTrailer::Size;
-    std::array<unsigned char, ProjectorTrailer::Size> bytes{};
-    source.readAt(trailerOffset, bytes.data(), bytes.size());
-    const auto trailer = ProjectorTrailer::decode(bytes);
-    if (!trailer)
-        return ExtractResult::NotAProjector;
-
-    // A length that runs past the start of the file cannot be a movie; refuse
-    // it before any target exists rather than leave an empty one behind.
-    if (trailer->movieLength > trailerOffset)
-        throw FileError::readError();
-
-    OutputFile target(targetPath);
-    target.refuseSameFileAs(source);
-    target.copyFrom(source, trailerOffset - trailer->movieLength, trailer->movieLength);
-    target.commit();
-    return ExtractResult::Extracted;
+    return ExtractMovieWith(sourcePath, targetPath, {});
 }
 
 } // namespace quendrel

@@ -2,7 +2,6 @@
 
 #include "FileError.h"
 #include "FileStream.h"
-#include "ProjectorDetail.h"
 
 #include <algorithm>
 #include <array>
@@ -85,13 +84,85 @@ std::optional<ElfImage> elfImage(std::span<const unsigned char> head, std::uint6
     return ElfImage{*layout, shoff + tableSize};
 }
 
+// A PE file's certificate table, as its security directory places it: where
+// the table begins, when it ends the file.
+template <typename Read>
+std::optional<std::uint64_t> certificateTableAtEnd(std::span<const unsigned char> head, std::uint64_t size,
+                                                   Read&& read)
+{
+    constexpr std::size_t NewHeaderField = 0x3C; // e_lfanew
+    if (head.size() < NewHeaderField + 4 || head[0] != 'M' || head[1] != 'Z')
+        return std::nullopt;
+    const std::uint64_t pe = littleEndian(head.data() + NewHeaderField, 4);
+    // The signature, the file header and the optional header up to the
+    // security directory (the fifth) of a PE32+ file, the longer kind.
+    constexpr std::size_t FileHeader = 4, OptionalHeader = 4 + 20;
+    constexpr std::size_t Wanted = OptionalHeader + 112 + 5 * 8;
+    if (pe > size || size - pe < OptionalHeader + 2)
+        return std::nullopt;
+    std::array<unsigned char, Wanted> header{};
+    const std::size_t got = static_cast<std::size_t>(std::min<std::uint64_t>(size - pe, Wanted));
+    read(pe, header.data(), got);
+    if (std::memcmp(header.data(), "PE\0\0", 4) != 0)
+        return std::nullopt;
+    const std::uint64_t optionalSize = littleEndian(header.data() + FileHeader + 16, 2);
+    const std::uint64_t magic = littleEndian(header.data() + OptionalHeader, 2);
+    if (magic != 0x10B && magic != 0x20B)
+        return std::nullopt;
+    const std::size_t directories = magic == 0x10B ? 96 : 112; // after the fields of either kind
+    const std::size_t security = directories + 4 * 8;
+    if (optionalSize < security + 8 || got < OptionalHeader + security + 8
+        || littleEndian(header.data() + OptionalHeader + directories - 4, 4) < 5) // NumberOfRvaAndSizes
+        return std::nullopt;
+    const std::uint64_t tableOffset = littleEndian(header.data() + OptionalHeader + security, 4); // a file offset
+    const std::uint64_t tableSize = littleEndian(header.data() + OptionalHeader + security + 4, 4);
+    if (tableSize == 0 || tableOffset > size || size - tableOffset != tableSize)
+        return std::nullopt;
+    return tableOffset;
+}
+
+// The trailer before a certificate table that begins at tableOffset: past 0
+// to 7 zero bytes, the nearest one whose length fits, else the nearest one.
+template <typename Read>
+Recognition signedProjector(std::uint64_t tableOffset, Read&& read)
+{
+    constexpr std::size_t MostPadding = 7;
+    constexpr std::size_t Before = ProjectorTrailer::Size + MostPadding;
+    std::array<unsigned char, Before> tail{};
+    const std::size_t got = static_cast<std::size_t>(std::min<std::uint64_t>(tableOffset, Before));
+    if (got < ProjectorTrailer::Size)
+        return {};
+    read(tableOffset - got, tail.data(), got);
+    const unsigned char* end = tail.data() + got; // at the table
+    std::optional<Recognition> pastStart;
+    for (std::size_t padding = 0; padding <= MostPadding && padding + ProjectorTrailer::Size <= got; ++padding) {
+        if (padding > 0 && end[-static_cast<std::ptrdiff_t>(padding)] != 0)
+            break; // the padding is zero bytes, and ends here
+        const unsigned char* at = end - padding - ProjectorTrailer::Size;
+        const auto trailer = ProjectorTrailer::decode(std::span<const unsigned char, ProjectorTrailer::Size>(at, 8));
+        if (!trailer)
+            continue;
+        const std::uint64_t trailerOffset = tableOffset - padding - ProjectorTrailer::Size;
+        if (trailer->movieLength <= trailerOffset) {
+            const std::uint64_t movieOffset = trailerOffset - trailer->movieLength;
+            return {ProjectorLayout::Windows, movieOffset, movieOffset, trailer->movieLength, false, true};
+        }
+        if (!pastStart)
+            pastStart = Recognition{ProjectorLayout::Windows, 0, 0, 0, true, true};
+    }
+    return pastStart.value_or(Recognition{});
+}
+
 // read(offset, buffer, n) reads n bytes at offset; the recogniser only asks
 // for bytes within the file.
 template <typename Read>
-Recognition recognise(std::uint64_t size, Read&& read)
+Recognition recognise(std::uint64_t size, Read&& read, Layouts layouts)
 {
+    // The Windows layout alone is told by the trailer: the player's bytes are
+    // not read at all.
     std::array<unsigned char, HeadSize> head{};
-    const std::size_t headSize = static_cast<std::size_t>(std::min<std::uint64_t>(size, HeadSize));
+    const std::size_t headSize =
+        layouts == Layouts::All ? static_cast<std::size_t>(std::min<std::uint64_t>(size, HeadSize)) : 0;
     if (headSize > 0) // an empty file's bytes may be no buffer at all
         read(0, head.data(), headSize);
 
@@ -117,85 +188,51 @@ Recognition recognise(std::uint64_t size, Read&& read)
     else
         read(trailerOffset, bytes.data(), bytes.size());
     const auto trailer = ProjectorTrailer::decode(bytes);
-    if (!trailer)
+    if (!trailer) {
+        if (layouts == Layouts::All)
+            if (const auto table = certificateTableAtEnd(std::span(head.data(), headSize), size, read))
+                return signedProjector(*table, read);
         return {};
+    }
     if (trailer->movieLength > trailerOffset)
         return {ProjectorLayout::Windows, 0, 0, 0, true};
     const std::uint64_t movieOffset = trailerOffset - trailer->movieLength;
     return {ProjectorLayout::Windows, movieOffset, movieOffset, trailer->movieLength, false};
 }
 
-} // namespace
+// Up to this size a file is read in one call; above it, each of the few
+// pieces the recogniser wants costs a call, which is cheaper than copying
+// out the bytes in between.
+constexpr std::size_t SmallFile = 256;
 
-Recognition RecogniseProjector(std::span<const unsigned char> file) noexcept
+// The player is in target and let go of: appends the movie and the Windows
+// trailer.
+void appendMovieAndTrailer(OutputFile& target, const std::string& moviePath, InputSharing sharing)
 {
-    return recognise(file.size(), [file](std::uint64_t offset, unsigned char* buffer, std::size_t n) {
-        std::memcpy(buffer, file.data() + offset, n);
-    });
+    const InputFile movie(moviePath, sharing);
+    target.refuseSameFileAs(movie);
+    if (movie.size() > std::numeric_limits<std::uint32_t>::max())
+        throw FileError::movieTooLarge(moviePath);
+    target.copyFrom(movie, 0, movie.size());
+
+    const ProjectorTrailer trailer{ProjectorMagic, static_cast<std::uint32_t>(movie.size())};
+    const auto bytes = trailer.encode();
+    target.write(bytes.data(), bytes.size());
 }
 
-Recognition RecogniseProjector(const InputFile& file)
+// A Linux projector: the ELF player, whose image must end where its file
+// does, the header of its class, then the movie to the end.
+void appendLinuxMovie(OutputFile& target, const InputFile& player, ProjectorLayout layout,
+                      const std::string& moviePath, InputSharing sharing)
 {
-    return recognise(file.size(), [&file](std::uint64_t offset, unsigned char* buffer, std::size_t n) {
-        file.readAt(offset, buffer, n);
-    });
-}
-
-Recognition RecogniseProjector(std::uint64_t size, const ByteReader& read) { return recognise(size, read); }
-
-ProjectorLayout LayoutForPlayer(const InputFile& player)
-{
-    std::array<unsigned char, ElfIdentSize> ident{};
-    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(player.size(), ident.size()));
-    player.readAt(0, ident.data(), n);
-    return elfLayout(std::span(ident.data(), n)).value_or(ProjectorLayout::Windows);
-}
-
-void WriteMovie(const InputFile& source, const Recognition& recognition, const std::string& targetPath)
-{
-    // A length that runs past the start of the file cannot be a movie; refuse
-    // it before any target exists rather than leave an empty one behind.
-    if (recognition.lengthPastStart)
-        throw FileError::readError();
-    OutputFile target(targetPath);
-    target.refuseSameFileAs(source);
-    target.copyFrom(source, recognition.movieOffset, recognition.movieSize);
-    target.commit();
-}
-
-ExtractResult ExtractAnyMovie(const std::string& sourcePath, const std::string& targetPath)
-{
-    InputFile source(sourcePath);
-    const Recognition recognition = RecogniseProjector(source);
-    if (recognition.layout == ProjectorLayout::None)
-        return ExtractResult::NotAProjector;
-    WriteMovie(source, recognition, targetPath);
-    return ExtractResult::Extracted;
-}
-
-ProjectorLayout PackProjectorForPlayer(const std::string& moviePath, const std::string& targetPath,
-                                       const std::string& playerPath)
-{
-    OutputFile target(targetPath);
-    std::optional<InputFile> player(std::in_place, playerPath);
-    target.refuseSameFileAs(*player);
-    const ProjectorLayout layout = LayoutForPlayer(*player);
-    if (layout == ProjectorLayout::Windows) {
-        target.copyFrom(*player, 0, player->size());
-        player.reset();
-        detail::AppendMovieAndTrailer(target, moviePath);
-        target.commit();
-        return layout;
-    }
-
     std::array<unsigned char, HeadSize> head{};
-    const std::size_t headSize = static_cast<std::size_t>(std::min<std::uint64_t>(player->size(), HeadSize));
-    player->readAt(0, head.data(), headSize);
-    const auto image = elfImage(std::span(head.data(), headSize), player->size());
-    if (!image || image->end != player->size())
-        throw FileError::playerNotWhole(playerPath);
+    const std::size_t headSize = static_cast<std::size_t>(std::min<std::uint64_t>(player.size(), HeadSize));
+    player.readAt(0, head.data(), headSize);
+    const auto image = elfImage(std::span(head.data(), headSize), player.size());
+    if (!image || image->end != player.size())
+        throw FileError::playerNotWhole(player.path());
 
-    const InputFile movie(moviePath);
+    const InputFile movie(moviePath, sharing);
     target.refuseSameFileAs(movie);
     // The 64-bit header could hold more, but a SWF declares its length in 32
     // bits: a larger movie is none.
@@ -209,10 +246,103 @@ ProjectorLayout PackProjectorForPlayer(const std::string& moviePath, const std::
         header[i] = static_cast<unsigned char>(movie.size() >> (8 * i));
     std::memcpy(header.data() + lengthSize, LinuxMagic, lengthSize);
 
-    target.copyFrom(*player, 0, player->size());
+    target.copyFrom(player, 0, player.size());
     target.write(header.data(), headerSize);
     target.copyFrom(movie, 0, movie.size());
-    target.takePermissionsOf(*player);
+    target.takePermissionsOf(player);
+}
+
+template <typename MakeTarget>
+void writeMovie(const InputFile& source, const Recognition& recognition, MakeTarget&& makeTarget)
+{
+    // A length that runs past the start of the file cannot be a movie; refuse
+    // it before any target exists rather than leave an empty one behind.
+    if (recognition.lengthPastStart)
+        throw FileError::readError();
+    OutputFile target = makeTarget();
+    target.refuseSameFileAs(source);
+    target.copyFrom(source, recognition.movieOffset, recognition.movieSize);
+    target.commit();
+}
+
+} // namespace
+
+Recognition RecogniseProjector(std::span<const unsigned char> file, Layouts layouts) noexcept
+{
+    return recognise(
+        file.size(),
+        [file](std::uint64_t offset, unsigned char* buffer, std::size_t n) {
+            std::memcpy(buffer, file.data() + offset, n);
+        },
+        layouts);
+}
+
+Recognition RecogniseProjector(const InputFile& file, Layouts layouts)
+{
+    const std::uint64_t size = file.size();
+    if (layouts == Layouts::All && size <= SmallFile) {
+        std::array<unsigned char, SmallFile> whole{};
+        const auto n = static_cast<std::size_t>(size);
+        if (n > 0)
+            file.readAt(0, whole.data(), n);
+        return RecogniseProjector(std::span<const unsigned char>(whole.data(), n), layouts);
+    }
+    return recognise(
+        size, [&file](std::uint64_t offset, unsigned char* buffer, std::size_t n) { file.readAt(offset, buffer, n); },
+        layouts);
+}
+
+Recognition RecogniseProjector(std::uint64_t size, const ByteReader& read, Layouts layouts)
+{
+    return recognise(size, read, layouts);
+}
+
+ProjectorLayout LayoutForPlayer(const InputFile& player)
+{
+    std::array<unsigned char, ElfIdentSize> ident{};
+    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(player.size(), ident.size()));
+    player.readAt(0, ident.data(), n);
+    return elfLayout(std::span(ident.data(), n)).value_or(ProjectorLayout::Windows);
+}
+
+void WriteMovie(const InputFile& source, const Recognition& recognition, const std::string& targetPath,
+                const TargetRules& rules)
+{
+    writeMovie(source, recognition, [&] { return OutputFile(targetPath, rules); });
+}
+
+void WriteMovie(const InputFile& source, const Recognition& recognition, const Folder& folder,
+                const std::string& name, const std::string& targetPath, const TargetRules& rules)
+{
+    writeMovie(source, recognition, [&] { return OutputFile(folder, name, targetPath, rules); });
+}
+
+ExtractResult ExtractMovieWith(const std::string& sourcePath, const std::string& targetPath,
+                               const ConversionRules& rules)
+{
+    const InputFile source(sourcePath, rules.sharing);
+    const Recognition recognition = RecogniseProjector(source, rules.layouts);
+    if (recognition.layout == ProjectorLayout::None)
+        return ExtractResult::NotAProjector;
+    WriteMovie(source, recognition, targetPath, {rules.links, rules.ledger, sourcePath});
+    return ExtractResult::Extracted;
+}
+
+ProjectorLayout PackProjectorWith(const std::string& moviePath, const std::string& targetPath,
+                                  const std::string& playerPath, const ConversionRules& rules)
+{
+    OutputFile target(targetPath, {rules.links, rules.ledger, moviePath});
+    std::optional<InputFile> player(std::in_place, playerPath, rules.sharing);
+    target.refuseSameFileAs(*player);
+    const ProjectorLayout layout =
+        rules.layouts == Layouts::All ? LayoutForPlayer(*player) : ProjectorLayout::Windows;
+    if (layout == ProjectorLayout::Windows) {
+        target.copyFrom(*player, 0, player->size());
+        player.reset(); // before the movie is opened, which may be the same file
+        appendMovieAndTrailer(target, moviePath, rules.sharing);
+    } else {
+        appendLinuxMovie(target, *player, layout, moviePath, rules.sharing);
+    }
     target.commit();
     return layout;
 }

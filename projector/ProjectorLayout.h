@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FileStream.h"
 #include "Projector.h"
 
 #include <cstdint>
@@ -10,7 +11,9 @@
 
 namespace quendrel {
 
+class Folder;
 class InputFile;
+class TargetLedger;
 
 // The ways a movie is bound to a player. Windows: player, movie, trailer
 // (see Projector.h). Linux: the ELF player, a header, the movie to the end of
@@ -38,48 +41,84 @@ struct Recognition {
     // magic marks a projector, but there is no movie to cut out. The sizes
     // are then 0.
     bool lengthPastStart = false;
+    // A Windows projector signed after it was packed: the certificate table
+    // that its PE security directory places ends the file, and the trailer
+    // lies just before the zero bytes (0 to 7) that pad the table onto a
+    // multiple of 8.
+    bool isSigned = false;
 
     friend bool operator==(const Recognition&, const Recognition&) = default;
 };
+
+// Which layouts a reader knows: the window knows the Windows trailer alone,
+// as the original program did; the command line knows them all.
+enum class Layouts { WindowsOnly, All };
 
 // Tells a file's layout from its first 64 bytes, its last 8 and, for an
 // ELF file, the bytes where its image ends; nothing else is read. A Linux
 // layout holds exactly when the file begins with the ELF magic, has a valid
 // class and byte order, and the header at the image's end carries that
 // class's magic and the number of bytes after it. Failing that, a file whose
-// last 8 bytes are a Windows trailer is a Windows projector. Every field is
-// bounds-checked: a damaged or hostile header ends as None, never as a read
-// outside the file or an allocation sized by it.
-Recognition RecogniseProjector(std::span<const unsigned char> file) noexcept;
-// The same on a file; a failed read throws FileError.
-Recognition RecogniseProjector(const InputFile& file);
+// last 8 bytes are a Windows trailer is a Windows projector; and failing
+// that, a PE file that ends with the certificate table its security
+// directory names is a signed Windows projector when the trailer lies just
+// before the table, past at most 7 zero bytes (the nearest such trailer whose
+// length fits counts). The window's reading (WindowsOnly) is the last 8
+// bytes alone. Every field is bounds-checked: a damaged or hostile header
+// ends as None, never as a read outside the file or an allocation sized by
+// it.
+Recognition RecogniseProjector(std::span<const unsigned char> file, Layouts layouts = Layouts::All) noexcept;
+// The same on a file; a failed read throws FileError. A small file is read
+// whole in one call, a larger one only where the layouts look.
+Recognition RecogniseProjector(const InputFile& file, Layouts layouts = Layouts::All);
 // The same on any reader of a file of size bytes: read(offset, buffer, n)
 // fills buffer with the n bytes at offset, which lie within the file, or
 // throws.
 using ByteReader = std::function<void(std::uint64_t offset, unsigned char* buffer, std::size_t n)>;
-Recognition RecogniseProjector(std::uint64_t size, const ByteReader& read);
+Recognition RecogniseProjector(std::uint64_t size, const ByteReader& read, Layouts layouts = Layouts::All);
 
 // The layout a projector on this player takes: Linux32 or Linux64 for an ELF
 // program of that class, Windows for any other. Reads the first bytes only.
 ProjectorLayout LayoutForPlayer(const InputFile& player);
 
-// Writes the movie that recognition found in source to targetPath, as
-// ExtractMovie does: atomically, never over the source itself. A Windows
-// trailer whose length runs past the start is "Stream read error" and leaves
-// no target. recognition must come from source and name a projector.
-void WriteMovie(const InputFile& source, const Recognition& recognition, const std::string& targetPath);
+// How a front end converts. The defaults are the window's: the Windows
+// layout alone, inputs held exclusively, a linked target written through,
+// and no record of the run (a later pair replaces an earlier pair's target).
+// The command line knows every layout, shares its reads, and refuses linked
+// targets and targets written twice in one run.
+struct ConversionRules {
+    Layouts layouts = Layouts::WindowsOnly;
+    InputSharing sharing = InputSharing::Exclusive;
+    TargetLinks links = TargetLinks::WriteThrough;
+    TargetLedger* ledger = nullptr;
+};
 
-// ExtractMovie for every layout RecogniseProjector knows.
-ExtractResult ExtractAnyMovie(const std::string& sourcePath, const std::string& targetPath);
+// Writes the movie that recognition found in source to target: atomically,
+// never over the source itself. A Windows trailer whose length runs past the
+// start is "Stream read error" and leaves no target. recognition must come
+// from source and name a projector. rules.source is the pair's source.
+void WriteMovie(const InputFile& source, const Recognition& recognition, const std::string& targetPath,
+                const TargetRules& rules);
+// The same for the target name in folder, made relative to it.
+void WriteMovie(const InputFile& source, const Recognition& recognition, const Folder& folder,
+                const std::string& name, const std::string& targetPath, const TargetRules& rules);
 
-// Writes targetPath as a projector in the layout that the player calls for
-// (LayoutForPlayer) and returns that layout. The Windows layout is written
-// exactly as PackProjector writes it. A Linux projector takes the player's
-// permission bits. An ELF player whose image does not end where its file
-// does would give a projector that no reader finds its movie in, and is
-// refused. Throws FileError on any file failure; the target is then left as
-// it was.
-ProjectorLayout PackProjectorForPlayer(const std::string& moviePath, const std::string& targetPath,
-                                       const std::string& playerPath);
+// Cuts the movie out of the projector sourcePath, of a layout the rules know,
+// into targetPath. No target appears for a file that is no projector, nor on
+// any FileError.
+ExtractResult ExtractMovieWith(const std::string& sourcePath, const std::string& targetPath,
+                               const ConversionRules& rules);
+
+// Writes targetPath as a projector of the movie on the player and returns
+// its layout: with every layout, the one the player calls for
+// (LayoutForPlayer), else Windows. The Windows layout is the player, the
+// movie and the trailer; the target is made before the inputs are opened,
+// and the player is let go before the movie is opened. A Linux projector
+// takes the player's permission bits; an ELF player whose image does not end
+// where its file does would give a projector that no reader finds its movie
+// in, and is refused. Throws FileError on any file failure; the target is
+// then left as it was.
+ProjectorLayout PackProjectorWith(const std::string& moviePath, const std::string& targetPath,
+                                  const std::string& playerPath, const ConversionRules& rules);
 
 } // namespace quendrel

@@ -11,5 +11,7 @@ inline constexpr const char* StreamWriteError = "Stream write error";
 inline constexpr const char* MovieTooLarge = "Movie too large for a projector (4 GiB or more): ";
 inline constexpr const char* CannotOpenFolder = "Cannot open folder ";
 inline constexpr const char* PlayerNotWhole = "Player's ELF image does not end where its file ends: ";
+inline constexpr const char* TargetIsLink = "Not written through the symbolic link ";
+inline constexpr const char* WrittenBefore = "Already written in this run from ";
 
 } // namespace quendrel::texts

@@ -312,4 +312,34 @@ TEST_F(CliProcessTest, ConvertsWhereThereIsNoProc)
     EXPECT_EQ(dir.entries(), (std::vector<std::string>{"a.exe", "a.swf", "folder", "player.exe"}));
 }
 
+// As a user without rights over the files the test made: root's rights
+// let it through every permission, so root drops them in a user namespace
+// of its own, where it is nobody and owns nothing.
+int withoutRootsRights()
+{
+    if (::getuid() != 0)
+        return 0;
+    return ::unshare(CLONE_NEWUSER) == 0 && ::geteuid() != 0 ? 0 : CannotPrepare;
+}
+
+TEST_F(CliProcessTest, AFolderTheWalkCannotOpenIsReportedAndTheWalkGoesOn)
+{
+    fs::create_directories(dir.file("tree/locked"));
+    fs::create_directory(dir.file("movies"));
+    writeFile(dir.file("tree/a.exe"), concat({patternBytes(3000, 1), bytesOf("movie a"), trailer(7)}));
+    writeFile(dir.file("tree/locked/b.exe"), concat({patternBytes(3000, 1), bytesOf("movie b"), trailer(7)}));
+    writeFile(dir.file("tree/z.exe"), concat({patternBytes(3000, 1), bytesOf("movie z"), trailer(7)}));
+    fs::permissions(dir.file("tree/locked"), fs::perms::none);
+    fs::permissions(dir.file("movies"), fs::perms::all);
+
+    const Ending ending = runCli(dir.path(), {"extract", "-r", "--out", "movies", "tree"}, withoutRootsRights);
+    fs::permissions(dir.file("tree/locked"), fs::perms::owner_all);
+    if (ending.status == CannotPrepare)
+        GTEST_SKIP() << "no user namespace to drop root's rights in";
+    EXPECT_EQ(ending.status, 3);
+    EXPECT_EQ(ending.out, "tree/a.exe -> movies/a.swf\ntree/z.exe -> movies/z.swf\n");
+    EXPECT_EQ(ending.err, "Cannot open folder tree/locked\nquendrel-cli: extracted: 2, not projectors: 0, file errors: 1\n");
+    EXPECT_FALSE(exists(dir.file("movies/locked")));
+}
+
 } // namespace

@@ -436,3 +436,150 @@ TEST_F(CliTest, RecursiveExtractionWalksOnPastFileErrorsAndSumsUp)
 }
 
 } // namespace
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// What a tree from an archive can carry: a link where a target will go.
+// Symbolic links need a privilege on Windows, and Wine makes none.
+class CliLinkTest : public CliTest {
+protected:
+    const Bytes secret = bytesOf("the user's own file");
+
+    void SetUp() override
+    {
+        CliTest::SetUp();
+        fs::create_directories(dir.file("home"));
+        fs::create_directories(dir.file("tree/deep"));
+        writeFile(dir.file("home/.bashrc"), secret);
+        writeFile(dir.file("tree/game.exe"), concat({player, bytesOf("movie game"), trailer(10)}));
+        writeFile(dir.file("tree/deep/other.exe"), concat({player, bytesOf("movie other"), trailer(11)}));
+        std::error_code noLinks;
+        fs::create_symlink("../home/.bashrc", dir.file("tree/game.swf"), noLinks);
+        if (noLinks)
+            GTEST_SKIP() << "no symbolic links here: " << noLinks.message();
+        fs::create_symlink("../home/.bashrc", dir.file("a.exe"));
+    }
+
+    void expectLinksUntouched()
+    {
+        EXPECT_TRUE(fs::is_symlink(dir.file("tree/game.swf")));
+        EXPECT_TRUE(fs::is_symlink(dir.file("a.exe")));
+        EXPECT_EQ(readFile(dir.file("home/.bashrc")), secret);
+        EXPECT_EQ(dir.entries(), (std::vector<std::string>{"a.exe", "a.swf", "b.swf", "home", "player.exe", "tree"}));
+    }
+};
+
+TEST_F(CliLinkTest, TargetThatIsALinkIsRefusedAndNothingIsWrittenThroughIt)
+{
+    const std::string game = dir.file("tree/game.exe"), gameSwf = dir.file("tree/game.swf");
+    const std::string refused = ": Not written through the symbolic link ";
+    struct Case {
+        std::vector<std::string> args;
+        std::string out, err;
+    };
+    const std::vector<Case> cases = {
+        {{"extract", game}, "", game + " -> " + gameSwf + refused + gameSwf + "\n"},
+        {{"pack", "--player", dir.file("player.exe"), dir.file("a.swf")}, "",
+         dir.file("a.swf") + " -> " + dir.file("a.exe") + refused + dir.file("a.exe") + "\n"},
+        // The walk reports the link and goes on.
+        {{"extract", "-r", dir.file("tree")},
+         dir.file("tree/deep/other.exe") + " -> " + dir.file("tree/deep/other.swf") + "\n",
+         game + " -> " + gameSwf + refused + gameSwf + "\n" +
+             "quendrel-cli: extracted: 1, not projectors: 0, file errors: 1\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        EXPECT_EQ(run(c.args), 3);
+        EXPECT_EQ(out, c.out);
+        EXPECT_EQ(err, c.err);
+        expectLinksUntouched();
+    }
+    EXPECT_EQ(readFile(dir.file("tree/deep/other.swf")), bytesOf("movie other"));
+}
+
+TEST_F(CliLinkTest, MirroredFolderThatIsALinkIsRefused)
+{
+    // movies/deep leads out of the output folder, into the user's home.
+    fs::create_directories(dir.file("movies"));
+    fs::create_directory_symlink("../home", dir.file("movies/deep"));
+    fs::remove(dir.file("tree/game.swf"));
+    EXPECT_EQ(run({"extract", "-r", "--out", dir.file("movies"), dir.file("tree")}), 3);
+    EXPECT_EQ(out, dir.file("tree/game.exe") + " -> " + dir.file("movies/game.swf") + "\n");
+    EXPECT_EQ(err, dir.file("tree/deep/other.exe") + " -> " + dir.file("movies/deep/other.swf") +
+                       ": Not written through the symbolic link " + dir.file("movies/deep") + "\n" +
+                       "quendrel-cli: extracted: 1, not projectors: 0, file errors: 1\n");
+    EXPECT_EQ(readFile(dir.file("home/.bashrc")), secret);
+    EXPECT_FALSE(exists(dir.file("home/other.swf")));
+}
+
+// Two pairs of one run that name one file: the first writes it, every later
+// one is an error that names both sources, and the first movie stays.
+TEST_F(CliTest, NoTargetIsWrittenTwiceInOneRun)
+{
+    const Bytes elf = ElfPlayer{32, 2000}.bytes();
+    const auto windowsProjector = [&](const std::string& movie) {
+        return concat({player, bytesOf(movie), trailer(static_cast<std::uint32_t>(movie.size()))});
+    };
+    fs::create_directories(dir.file("src1"));
+    fs::create_directories(dir.file("src2"));
+    fs::create_directories(dir.file("movies"));
+    fs::create_directories(dir.file("game"));
+    writeFile(dir.file("src1/intro.exe"), windowsProjector("first intro"));
+    writeFile(dir.file("src2/intro.exe"), windowsProjector("second intro"));
+    writeFile(dir.file("game/game"), concat({elf, linuxHeader(32, 10), bytesOf("linux game")}));
+    writeFile(dir.file("game/game.exe"), windowsProjector("windows game"));
+    const std::string src1 = dir.file("src1/intro.exe"), src2 = dir.file("src2/intro.exe");
+    const std::string intro = dir.file("movies/intro.swf");
+    const std::string again = ": Already written in this run from ";
+
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        std::string out, err, target;
+        Bytes first;
+    };
+    std::vector<Case> cases = {
+        {"two trees mirrored into one folder",
+         {"extract", "-r", "--out", dir.file("movies"), dir.file("src1"), dir.file("src2")},
+         src1 + " -> " + intro + "\n",
+         src2 + " -> " + intro + again + src1 + "\n" + "quendrel-cli: extracted: 1, not projectors: 0, file errors: 1\n",
+         intro, bytesOf("first intro")},
+        {"flat, into one folder",
+         {"extract", "--out", dir.file("movies"), src1, src2},
+         src1 + " -> " + intro + "\n", src2 + " -> " + intro + again + src1 + "\n", intro, bytesOf("first intro")},
+        {"a Linux projector beside a Windows one of the same name",
+         {"extract", "-r", dir.file("game")},
+         dir.file("game/game") + " -> " + dir.file("game/game.swf") + "\n",
+         dir.file("game/game.exe") + " -> " + dir.file("game/game.swf") + again + dir.file("game/game") + "\n" +
+             "quendrel-cli: extracted: 1, not projectors: 0, file errors: 1\n",
+         dir.file("game/game.swf"), bytesOf("linux game")},
+    };
+#ifndef _WIN32
+    // Names that differ in case only are two files here, one target.
+    fs::create_directories(dir.file("case"));
+    writeFile(dir.file("case/a.exe"), windowsProjector("lower"));
+    writeFile(dir.file("case/a.EXE"), windowsProjector("upper"));
+    cases.push_back({"names that differ in the case of their extension",
+                     {"extract", dir.file("case/a.exe"), dir.file("case/a.EXE")},
+                     dir.file("case/a.exe") + " -> " + dir.file("case/a.swf") + "\n",
+                     dir.file("case/a.EXE") + " -> " + dir.file("case/a.swf") + again + dir.file("case/a.exe") + "\n",
+                     dir.file("case/a.swf"), bytesOf("lower")});
+#endif
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(c.target);
+        EXPECT_EQ(run(c.args), 3);
+        EXPECT_EQ(out, c.out);
+        EXPECT_EQ(err, c.err);
+        EXPECT_EQ(readFile(c.target), c.first);
+    }
+
+    // A target that was there before the run is no earlier pair's: it is
+    // replaced, as ever.
+    EXPECT_EQ(run({"extract", "--out", dir.file("movies"), src2}), 0) << err;
+    EXPECT_EQ(readFile(intro), bytesOf("second intro"));
+}
+
+} // namespace

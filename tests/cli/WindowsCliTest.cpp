@@ -191,4 +191,37 @@ TEST(WindowsCli, OutputFolderIsJoinedWithBackslashWhateverTheSourceSpelling)
     EXPECT_EQ(out.str(), forward + " -> " + forward.substr(0, forward.size() - 4) + ".swf\n");
 }
 
+// A running player, an indexer or a virus scanner holds a file open for
+// reading: the command line reads it all the same, as every reader does.
+TEST(WindowsCli, FilesThatAnotherProgramReadsAreReadToo)
+{
+    TempDir dir;
+    fs::create_directories(PathFromUtf8(dir.file("tree")));
+    fs::create_directories(PathFromUtf8(dir.file("out")));
+    writeFile(dir.file("player.exe"), Player);
+    writeFile(dir.file("movie.swf"), bytesOf("movie"));
+    writeFile(dir.file("tree\\game.exe"), projectorOf("game movie"));
+    std::vector<HANDLE> held;
+    for (const char* name : {"player.exe", "movie.swf", "tree\\game.exe"}) {
+        held.push_back(::CreateFileW(PathFromUtf8(dir.file(name)).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                     OPEN_EXISTING, 0, nullptr));
+        ASSERT_NE(held.back(), INVALID_HANDLE_VALUE) << name;
+    }
+
+    Finished run = runCli({"pack", "--player", dir.file("player.exe"), dir.file("movie.swf")});
+    EXPECT_EQ(run.status, 0u) << run.err;
+    EXPECT_EQ(readFile(dir.file("movie.exe")), projectorOf("movie"));
+    run = runCli({"info", dir.file("tree\\game.exe")});
+    EXPECT_EQ(run.status, 0u) << run.err;
+    EXPECT_TRUE(run.out.starts_with(dir.file("tree\\game.exe") + ": windows, player 2000 bytes")) << run.out;
+    run = runCli({"extract", dir.file("tree\\game.exe")});
+    EXPECT_EQ(run.status, 0u) << run.err;
+    run = runCli({"extract", "-r", "--out", dir.file("out"), dir.file("tree")});
+    EXPECT_EQ(run.status, 0u) << run.err;
+    EXPECT_EQ(run.err, "quendrel-cli: extracted: 1, not projectors: 1, file errors: 0\n"); // and game.swf
+    EXPECT_EQ(readFile(dir.file("out\\game.swf")), bytesOf("game movie"));
+    for (const HANDLE h : held)
+        ::CloseHandle(h);
+}
+
 } // namespace

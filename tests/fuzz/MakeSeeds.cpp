@@ -1,7 +1,8 @@
 // Writes the fuzzers' seed corpus into the folder named on the command line:
 // projectors packed by PackProjector and, on small ELF players, by
-// PackProjectorForPlayer; files too short for a trailer or an ELF header;
-// trailers and Linux headers whose lengths sit at and past the limits.
+// PackProjectorWith; files too short for a trailer or an ELF header;
+// trailers and Linux headers whose lengths sit at and past the limits;
+// projectors signed after they were packed.
 
 #include "Bytes.h"
 #include "Projector.h"
@@ -21,6 +22,7 @@ namespace {
 
 using quendrel::test::Bytes;
 using quendrel::test::ElfPlayer;
+using quendrel::test::PePlayer;
 using quendrel::test::linuxHeader;
 using quendrel::test::patternBytes;
 using quendrel::test::trailer;
@@ -90,9 +92,9 @@ int main(int argc, char** argv)
         const auto packLinux = [&](const ElfPlayer& elf, const Bytes& movie) {
             write(scratch / "player", elf.bytes());
             write(scratch / "movie.swf", movie);
-            quendrel::PackProjectorForPlayer(quendrel::Utf8FromPath(scratch / "movie.swf"),
-                                             quendrel::Utf8FromPath(scratch / "game"),
-                                             quendrel::Utf8FromPath(scratch / "player"));
+            quendrel::PackProjectorWith(quendrel::Utf8FromPath(scratch / "movie.swf"),
+                                        quendrel::Utf8FromPath(scratch / "game"),
+                                        quendrel::Utf8FromPath(scratch / "player"), {quendrel::Layouts::All});
             return read(scratch / "game");
         };
         for (const int bits : {32, 64}) {
@@ -110,6 +112,15 @@ int main(int argc, char** argv)
             seed("linux" + b + "-length-max", player + linuxHeader(bits, ~std::uint64_t{0}) + patternBytes(16, 3));
         }
         seed("windows-on-elf", pack(ElfPlayer{64, 600}.bytes(), patternBytes(100, 4)));
+        // Projectors signed after packing, on players of either PE kind, with
+        // every amount of padding before the certificate table.
+        for (const int bits : {32, 64}) {
+            const PePlayer pe{bits};
+            for (std::size_t extra = 0; extra < 8; ++extra)
+                seed("signed-pe" + std::to_string(bits) + "-pad-" + std::to_string((8 - extra % 8) % 8),
+                     pe.sign(pack(pe.bytes(), patternBytes(40 + extra, 7)), 16));
+            seed("signed-pe" + std::to_string(bits) + "-player-alone", pe.sign(pe.bytes(), 16));
+        }
         // A section table offset so large that, added to the largest table,
         // it wraps round to a true header: only a checked sum refuses it.
         Bytes wraps = packLinux(ElfPlayer{64, 600}, patternBytes(50, 5));

@@ -48,6 +48,42 @@ Recognition expected(std::span<const unsigned char> file)
             }
         }
     }
+    if (size >= 8 && field(file, size - 8, 4, false) != 0xFA123456u && size >= 64 && file[0] == 'M' && file[1] == 'Z') {
+        // Signed: the PE's security directory puts a certificate table at the
+        // end; the trailer lies before it, past up to 7 zero bytes.
+        const Wide pe = field(file, 0x3C, 4, false);
+        if (pe + 26 <= size && file[pe] == 'P' && file[pe + 1] == 'E' && file[pe + 2] == 0 && file[pe + 3] == 0) {
+            const auto at = static_cast<std::size_t>(pe);
+            const std::uint64_t magic = field(file, at + 24, 2, false);
+            const std::size_t directories = magic == 0x10B ? 96 : 112;
+            const Wide security = pe + 24 + directories + 32;
+            if ((magic == 0x10B || magic == 0x20B) && security + 8 <= size
+                && field(file, at + 20, 2, false) >= directories + 40
+                && field(file, at + 24 + directories - 4, 4, false) >= 5) {
+                const auto s = static_cast<std::size_t>(security);
+                const Wide table = field(file, s, 4, false), tableSize = field(file, s + 4, 4, false);
+                if (tableSize > 0 && table + tableSize == size) {
+                    Recognition past{};
+                    for (Wide padding = 0; padding <= 7 && padding + 8 <= table; ++padding) {
+                        bool zeros = true;
+                        for (Wide i = 0; i < padding; ++i)
+                            zeros = zeros && file[static_cast<std::size_t>(table - 1 - i)] == 0;
+                        if (!zeros)
+                            break;
+                        const auto trailer = static_cast<std::size_t>(table - padding - 8);
+                        if (field(file, trailer, 4, false) != 0xFA123456u)
+                            continue;
+                        const std::uint64_t length = field(file, trailer + 4, 4, false);
+                        if (length <= trailer)
+                            return {ProjectorLayout::Windows, trailer - length, trailer - length, length, false, true};
+                        if (past.layout == ProjectorLayout::None)
+                            past = {ProjectorLayout::Windows, 0, 0, 0, true, true};
+                    }
+                    return past;
+                }
+            }
+        }
+    }
     if (size < 8 || field(file, size - 8, 4, false) != 0xFA123456u)
         return {};
     const std::uint64_t length = field(file, size - 4, 4, false);
@@ -69,9 +105,10 @@ const char* name(ProjectorLayout layout)
 
 void print(const char* what, const Recognition& r)
 {
-    std::fprintf(stderr, "  %s: %s, player %llu, movie %llu at %llu%s\n", what, name(r.layout),
+    std::fprintf(stderr, "  %s: %s, player %llu, movie %llu at %llu%s%s\n", what, name(r.layout),
                  static_cast<unsigned long long>(r.playerSize), static_cast<unsigned long long>(r.movieSize),
-                 static_cast<unsigned long long>(r.movieOffset), r.lengthPastStart ? ", length past start" : "");
+                 static_cast<unsigned long long>(r.movieOffset), r.lengthPastStart ? ", length past start" : "",
+                 r.isSigned ? ", signed" : "");
 }
 
 } // namespace

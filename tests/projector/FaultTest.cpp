@@ -11,6 +11,7 @@
 #include "FileStream.h"
 #include "Projector.h"
 #include "TestFiles.h"
+#include "TemporarySeam.h"
 #include "Utf8Path.h"
 
 #include <gtest/gtest.h>
@@ -465,15 +466,14 @@ TEST_F(FaultTest, CleanUpInAnotherRunCannotTakeANamedTemporaryFromItsWriter)
     // another run's clean-up of the folder at the worst moment: after the
     // temporary exists, before its writer holds it.
     int made = 0;
-    TemporaryOptions options;
-    options.anonymousWherePossible = false;
-    options.afterNamedCreate = [&] {
-        if (++made > 1)
-            return;
-        EXPECT_EQ(inChild([&] { RemoveStaleTemporaries(dir.path()); }), 0);
-        EXPECT_EQ(dir.entries(), std::vector<std::string>{"movie.swf"}) << "the clean-up took the temporary";
-    };
-    OutputFile target(dir.file("game.swf"), options);
+    const detail::ScopedTemporarySeam seam({false, [&] {
+                                                if (++made > 1)
+                                                    return;
+                                                EXPECT_EQ(inChild([&] { RemoveStaleTemporaries(dir.path()); }), 0);
+                                                EXPECT_EQ(dir.entries(), std::vector<std::string>{"movie.swf"})
+                                                    << "the clean-up took the temporary";
+                                            }});
+    OutputFile target(dir.file("game.swf"));
     target.copyFrom(source, 0, movie.size());
     target.commit();
 
@@ -486,9 +486,8 @@ TEST_F(FaultTest, NamedTemporaryOfALiveWriterOutlivesEveryCleanUp)
 {
     writeFile(dir.file("movie.swf"), bytesOf("movie"));
     const InputFile source(dir.file("movie.swf"));
-    TemporaryOptions options;
-    options.anonymousWherePossible = false;
-    OutputFile target(dir.file("game.swf"), options);
+    const detail::ScopedTemporarySeam seam({false, {}});
+    OutputFile target(dir.file("game.swf"));
     EXPECT_EQ(inChild([&] { RemoveStaleTemporaries(dir.path()); }), 0);
     target.copyFrom(source, 0, 5);
     target.commit();

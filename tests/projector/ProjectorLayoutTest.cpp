@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <vector>
@@ -14,6 +15,17 @@ using namespace quendrel::test;
 namespace fs = std::filesystem;
 
 namespace {
+
+// The command line's conversions: every layout.
+ExtractResult extractAny(const std::string& source, const std::string& target)
+{
+    return ExtractMovieWith(source, target, {Layouts::All});
+}
+
+ProjectorLayout packForPlayer(const std::string& movie, const std::string& target, const std::string& player)
+{
+    return PackProjectorWith(movie, target, player, {Layouts::All});
+}
 
 class ProjectorLayoutTest : public ::testing::Test {
 protected:
@@ -41,7 +53,7 @@ TEST_F(ProjectorLayoutTest, LinuxProjectorsRoundTripByteForByte)
             const Bytes movie = patternBytes(size, 7);
             writeFile(dir.file("intro.swf"), movie);
 
-            const auto layout = PackProjectorForPlayer(dir.file("intro.swf"), dir.file("intro"), dir.file("player"));
+            const auto layout = packForPlayer(dir.file("intro.swf"), dir.file("intro"), dir.file("player"));
             EXPECT_EQ(layout, bits == 32 ? ProjectorLayout::Linux32 : ProjectorLayout::Linux64);
             const Bytes projector = readFile(dir.file("intro"));
             EXPECT_EQ(projector, concat({player, linuxHeader(bits, size), movie}));
@@ -53,7 +65,7 @@ TEST_F(ProjectorLayoutTest, LinuxProjectorsRoundTripByteForByte)
             EXPECT_EQ(RecogniseProjector(projector), expected);
             EXPECT_EQ(recogniseFile(projector), expected);
 
-            ASSERT_EQ(ExtractAnyMovie(dir.file("intro"), dir.file("back.swf")), ExtractResult::Extracted);
+            ASSERT_EQ(extractAny(dir.file("intro"), dir.file("back.swf")), ExtractResult::Extracted);
             EXPECT_EQ(readFile(dir.file("back.swf")), movie);
         }
     }
@@ -68,10 +80,10 @@ TEST_F(ProjectorLayoutTest, AnyOtherPlayerGivesTheWindowsLayoutAsPackProjectorWr
         SCOPED_TRACE(player.size());
         writeFile(dir.file("player.exe"), player);
         writeFile(dir.file("a.swf"), bytesOf("movie a"));
-        EXPECT_EQ(PackProjectorForPlayer(dir.file("a.swf"), dir.file("a.exe"), dir.file("player.exe")),
+        EXPECT_EQ(packForPlayer(dir.file("a.swf"), dir.file("a.exe"), dir.file("player.exe")),
                   ProjectorLayout::Windows);
         EXPECT_EQ(readFile(dir.file("a.exe")), concat({player, bytesOf("movie a"), trailer(7)}));
-        ASSERT_EQ(ExtractAnyMovie(dir.file("a.exe"), dir.file("back.swf")), ExtractResult::Extracted);
+        ASSERT_EQ(extractAny(dir.file("a.exe"), dir.file("back.swf")), ExtractResult::Extracted);
         EXPECT_EQ(readFile(dir.file("back.swf")), bytesOf("movie a"));
     }
 }
@@ -165,9 +177,9 @@ TEST_F(ProjectorLayoutTest, RecognisesExactlyWhatTheLayoutsCallFor)
         fs::remove(dir.file("out.swf"));
         const bool extractable = c.expected.layout != ProjectorLayout::None && !c.expected.lengthPastStart;
         if (c.expected.lengthPastStart) {
-            EXPECT_EQ(errorOf([&] { ExtractAnyMovie(dir.file("probe"), dir.file("out.swf")); }), "Stream read error");
+            EXPECT_EQ(errorOf([&] { extractAny(dir.file("probe"), dir.file("out.swf")); }), "Stream read error");
         } else {
-            EXPECT_EQ(ExtractAnyMovie(dir.file("probe"), dir.file("out.swf")) == ExtractResult::Extracted, extractable);
+            EXPECT_EQ(extractAny(dir.file("probe"), dir.file("out.swf")) == ExtractResult::Extracted, extractable);
         }
         EXPECT_EQ(exists(dir.file("out.swf")), extractable);
         if (extractable) {
@@ -185,7 +197,7 @@ TEST_F(ProjectorLayoutTest, LinuxPackingKeepsEveryRefusal)
     writeFile(dir.file("intro.swf"), bytesOf("movie"));
     writeFile(dir.file("old"), bytesOf("old projector"));
     const auto pack = [&](const std::string& movie, const std::string& target, const std::string& playerPath) {
-        return errorOf([&] { PackProjectorForPlayer(movie, target, playerPath); });
+        return errorOf([&] { packForPlayer(movie, target, playerPath); });
     };
 
     // The target is an input: nothing is written, every input stays whole.
@@ -212,5 +224,88 @@ TEST_F(ProjectorLayoutTest, LinuxPackingKeepsEveryRefusal)
     EXPECT_EQ(readFile(dir.file("old")), bytesOf("old projector"));
     EXPECT_EQ(dir.entries(), (std::vector<std::string>{"grown", "huge.swf", "intro.swf", "old", "player"}));
 }
+
+// A projector signed after it was packed ends with the certificate table;
+// its trailer lies before the table, past the zero bytes that put the table
+// on a multiple of 8.
+TEST_F(ProjectorLayoutTest, SignedWindowsProjectorsAreReadPastTheirCertificateTable)
+{
+    for (const int bits : {32, 64}) {
+        const PePlayer pe{bits};
+        const Bytes player = pe.bytes();
+        // 1024 bytes of player and 8 of trailer: the movie's size sets the padding.
+        for (std::size_t size = 0; size < 8; ++size) {
+            SCOPED_TRACE(std::to_string(bits) + "-bit PE, " + std::to_string(size) + "-byte movie");
+            const Bytes movie = patternBytes(size + 800, 3);
+            const Bytes signedFile = pe.sign(concat({player, movie, trailer(static_cast<std::uint32_t>(movie.size()))}));
+            const Recognition expected{ProjectorLayout::Windows, 1024, 1024, movie.size(), false, true};
+            EXPECT_EQ(RecogniseProjector(signedFile), expected);
+            EXPECT_EQ(RecogniseProjector(signedFile, Layouts::WindowsOnly), Recognition{}); // the window's rule
+            writeFile(dir.file("signed.exe"), signedFile);
+            ASSERT_EQ(extractAny(dir.file("signed.exe"), dir.file("back.swf")), ExtractResult::Extracted);
+            EXPECT_EQ(readFile(dir.file("back.swf")), movie);
+        }
+    }
+
+    const PePlayer pe;
+    const Bytes player = pe.bytes();
+    const Bytes movie = patternBytes(803, 4); // three bytes of padding
+    const Bytes packed = concat({player, movie, trailer(803)});
+    const std::size_t table = packed.size() + 5;
+    struct Case {
+        const char* what;
+        Bytes file;
+        Recognition expected;
+    };
+    Bytes gapNotZero = pe.sign(packed);
+    gapNotZero[table - 2] = 1;
+    Bytes notAtEnd = pe.sign(packed);
+    notAtEnd.push_back(0);
+    Bytes nothingBefore = pe.sign(player);
+    Bytes pastStart = pe.sign(concat({player, movie, trailer(5000)}));
+    Bytes noTable = pe.sign(packed);
+    putBytes(noTable, pe.securityDirectoryOffset() + 4, 0, 4);
+    Bytes tooFewDirectories = pe.sign(packed);
+    putBytes(tooFewDirectories, pe.directoriesOffset() - 4, 4, 4);
+    const std::vector<Case> cases = {
+        {"a zero padding byte is not zero", gapNotZero, {}},
+        {"the table does not end the file", notAtEnd, {}},
+        {"a signed player without a movie", nothingBefore, {}},
+        {"the movie's length runs past the start", pastStart, {ProjectorLayout::Windows, 0, 0, 0, true, true}},
+        {"the security directory is empty", noTable, {}},
+        {"no security directory", tooFewDirectories, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(RecogniseProjector(c.file), c.expected);
+        writeFile(dir.file("probe.exe"), c.file);
+        EXPECT_EQ(RecogniseProjector(InputFile(dir.file("probe.exe"))), c.expected);
+    }
+}
+
+#ifndef _WIN32
+// What a real signing tool writes: osslsigncode, with a certificate of our
+// own, over a projector that Quendrel packed.
+TEST_F(ProjectorLayoutTest, ProjectorSignedByOsslsigncodeGivesItsMovieBack)
+{
+    const auto run = [&](const std::string& command) {
+        return std::system(("cd '" + dir.path() + "' && { " + command + "; } >/dev/null 2>&1").c_str());
+    };
+    ASSERT_EQ(run("command -v osslsigncode && command -v openssl"), 0) << "osslsigncode and openssl are needed";
+    writeFile(dir.file("player.exe"), PePlayer{}.bytes());
+    const Bytes movie = concat({swfHeader("FWS", 10, 5005), patternBytes(4997, 6)});
+    writeFile(dir.file("intro.swf"), movie);
+    packForPlayer(dir.file("intro.swf"), dir.file("intro.exe"), dir.file("player.exe"));
+    ASSERT_EQ(run("openssl req -x509 -newkey rsa:2048 -nodes -keyout key.pem -out cert.pem -days 1 "
+                  "-subj /CN=Quendrel"), 0);
+    ASSERT_EQ(run("osslsigncode sign -certs cert.pem -key key.pem -in intro.exe -out signed.exe"), 0);
+
+    const Bytes signedFile = readFile(dir.file("signed.exe"));
+    ASSERT_GT(signedFile.size(), readFile(dir.file("intro.exe")).size());
+    EXPECT_EQ(RecogniseProjector(signedFile), (Recognition{ProjectorLayout::Windows, 1024, 1024, 5005, false, true}));
+    ASSERT_EQ(extractAny(dir.file("signed.exe"), dir.file("back.swf")), ExtractResult::Extracted);
+    EXPECT_EQ(readFile(dir.file("back.swf")), movie);
+}
+#endif
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "Projector.h"
 #include "TestFiles.h"
 #include "Utf8Path.h"
+#include "WindowsLinks.h"
 
 #include <gtest/gtest.h>
 
@@ -212,6 +213,35 @@ TEST_F(WindowsFileTest, DevicesAreNoFiles)
 {
     EXPECT_EQ(errorOf([] { InputFile in("NUL"); }), "Cannot open file NUL");
     EXPECT_EQ(errorOf([&] { ExtractMovie(dir.file("game.exe"), "NUL"); }), "Cannot create file NUL");
+}
+
+// A walk passes over the file system's links only: symbolic links,
+// junctions and mount points are name surrogates, while a deduplicated file
+// or a cloud placeholder holds its own bytes behind a reparse point of
+// another kind.
+TEST(WindowsLinks, OnlyNameSurrogatesAreWalkedPast)
+{
+    struct Case {
+        const char* what;
+        DWORD attributes;
+        DWORD tag;
+        bool link;
+    };
+    const Case cases[] = {
+        {"plain file", FILE_ATTRIBUTE_ARCHIVE, 0, false},
+        {"plain folder", FILE_ATTRIBUTE_DIRECTORY, 0, false},
+        {"symbolic link", FILE_ATTRIBUTE_REPARSE_POINT, IO_REPARSE_TAG_SYMLINK, true},
+        {"junction", FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY, IO_REPARSE_TAG_MOUNT_POINT, true},
+        {"deduplicated file", FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_SPARSE_FILE, IO_REPARSE_TAG_DEDUP, false},
+        {"cloud placeholder", FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_OFFLINE, IO_REPARSE_TAG_CLOUD_1, false},
+        {"tag without the attribute", FILE_ATTRIBUTE_NORMAL, IO_REPARSE_TAG_SYMLINK, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(IsWalkedPastAsLink(c.attributes, c.tag), c.link);
+        EXPECT_EQ(IsWalkedPastAsLink(c.attributes, c.tag),
+                  (c.attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && IsReparseTagNameSurrogate(c.tag));
+    }
 }
 
 } // namespace

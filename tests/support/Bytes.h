@@ -85,6 +85,81 @@ struct ElfPlayer {
     }
 };
 
+// A small Windows program as a signing tool takes it: a DOS header, a PE
+// header with one code section (PE32+, or PE32 when bits is 32), headers and
+// section each 512 bytes, with the PE layout's own offsets. sign() appends
+// a certificate table to any such file, as signing does: zero bytes up to a
+// multiple of 8, then the table, named by the security directory.
+struct PePlayer {
+    int bits = 64;
+
+    std::size_t peOffset() const { return 0x40; }
+    std::size_t directoriesOffset() const { return peOffset() + 24 + (bits == 64 ? 112 : 96); }
+    std::size_t securityDirectoryOffset() const { return directoriesOffset() + 4 * 8; }
+
+    Bytes bytes() const
+    {
+        const bool wide = bits == 64;
+        Bytes b(0x400, 0);
+        b[0] = 'M';
+        b[1] = 'Z';
+        putBytes(b, 0x3C, peOffset(), 4);                 // e_lfanew
+        const std::size_t pe = peOffset(), optional = pe + 24;
+        const std::size_t optionalSize = wide ? 240 : 224;
+        b[pe] = 'P';
+        b[pe + 1] = 'E';
+        putBytes(b, pe + 4, wide ? 0x8664 : 0x14C, 2);     // Machine
+        putBytes(b, pe + 6, 1, 2);                         // NumberOfSections
+        putBytes(b, pe + 20, optionalSize, 2);             // SizeOfOptionalHeader
+        putBytes(b, pe + 22, wide ? 0x22 : 0x102, 2);      // Characteristics: an executable
+        putBytes(b, optional, wide ? 0x20B : 0x10B, 2);    // Magic
+        putBytes(b, optional + 4, 0x200, 4);               // SizeOfCode
+        putBytes(b, optional + 16, 0x1000, 4);             // AddressOfEntryPoint
+        putBytes(b, optional + 20, 0x1000, 4);             // BaseOfCode
+        if (wide)
+            putBytes(b, optional + 24, 0x140000000, 8);    // ImageBase
+        else
+            putBytes(b, optional + 28, 0x400000, 4);
+        putBytes(b, optional + 32, 0x1000, 4);             // SectionAlignment
+        putBytes(b, optional + 36, 0x200, 4);              // FileAlignment
+        putBytes(b, optional + 40, 6, 2);                  // OS version
+        putBytes(b, optional + 48, 6, 2);                  // subsystem version
+        putBytes(b, optional + 56, 0x2000, 4);             // SizeOfImage
+        putBytes(b, optional + 60, 0x200, 4);              // SizeOfHeaders
+        putBytes(b, optional + 68, 3, 2);                  // Subsystem: console
+        const std::size_t sizes = optional + (wide ? 72 : 72);
+        for (std::size_t i = 0; i < 4; ++i)                // stack and heap, reserve and commit
+            putBytes(b, sizes + i * (wide ? 8 : 4), i % 2 ? 0x1000 : 0x100000, wide ? 8 : 4);
+        putBytes(b, directoriesOffset() - 4, 16, 4);       // NumberOfRvaAndSizes
+        const std::size_t section = optional + optionalSize;
+        const char name[8] = {'.', 't', 'e', 'x', 't'};
+        std::copy(std::begin(name), std::end(name), b.begin() + static_cast<std::ptrdiff_t>(section));
+        putBytes(b, section + 8, 0x1000, 4);               // VirtualSize
+        putBytes(b, section + 12, 0x1000, 4);              // VirtualAddress
+        putBytes(b, section + 16, 0x200, 4);               // SizeOfRawData
+        putBytes(b, section + 20, 0x200, 4);               // PointerToRawData
+        putBytes(b, section + 36, 0x60000020, 4);          // code, executable, readable
+        b[0x200] = 0xC3;                                   // ret
+        return b;
+    }
+
+    // file with a certificate table of tableSize bytes behind it.
+    Bytes sign(Bytes file, std::size_t tableSize = 24) const
+    {
+        while (file.size() % 8 != 0)
+            file.push_back(0);
+        const std::size_t table = file.size();
+        Bytes certificate = patternBytes(tableSize, 77);
+        putBytes(certificate, 0, tableSize, 4);            // dwLength
+        putBytes(certificate, 4, 0x0200, 2);               // WIN_CERT_REVISION_2_0
+        putBytes(certificate, 6, 0x0002, 2);               // WIN_CERT_TYPE_PKCS_SIGNED_DATA
+        file.insert(file.end(), certificate.begin(), certificate.end());
+        putBytes(file, securityDirectoryOffset(), table, 4);
+        putBytes(file, securityDirectoryOffset() + 4, tableSize, 4);
+        return file;
+    }
+};
+
 // The header between a Linux player and its movie: the movie's length, then
 // the magic, as wide as the player's class.
 inline Bytes linuxHeader(int bits, std::uint64_t movieLength)
