@@ -38,8 +38,9 @@ struct WalkedFolder {
 struct Step {
     std::shared_ptr<const WalkedFolder> in; // the folder a walked file lies in; none for a root
     std::string name;                       // in that folder
-    std::string source;
-    std::string target;                     // empty for a folder's failure
+    std::string source;                     // a walked file's made by the look, off the walk's thread
+    std::string target;                     // a walked file's named only where it is needed
+    bool folderFailed = false;              // the step is a folder that could not be opened or listed
     bool looked = false;                    // no more to do but report it
 
     // What the look found.
@@ -55,6 +56,8 @@ struct Step {
 void lookInto(Step& step)
 {
     try {
+        if (step.in)
+            step.source = NativePaths::Join(step.in->folder.path(), step.name);
         InputFile input = step.in ? InputFile(step.in->folder, step.name, step.source)
                                   : InputFile(step.source, InputSharing::ShareRead);
         step.recognition = RecogniseProjector(input, Layouts::All);
@@ -239,16 +242,14 @@ private:
             return;
         }
         for (const FolderEntry& entry : entries) {
-            const std::string path = NativePaths::Join(folder->folder.path(), entry.name);
             if (!entry.folder) {
                 auto step = std::make_unique<Step>();
                 step->in = folder;
                 step->name = entry.name;
-                step->source = path;
-                step->target = targetOf(*folder, entry.name);
                 m_lookAhead.push(std::move(step));
                 continue;
             }
+            const std::string path = NativePaths::Join(folder->folder.path(), entry.name);
             std::shared_ptr<WalkedFolder> sub;
             try {
                 sub = std::make_shared<WalkedFolder>(WalkedFolder{Folder(folder->folder, entry.name, path), folder->below});
@@ -269,6 +270,7 @@ private:
         auto step = std::make_unique<Step>();
         step->source = path;
         step->error = error;
+        step->folderFailed = true;
         step->looked = true;
         m_lookAhead.push(std::move(step));
     }
@@ -292,12 +294,18 @@ private:
     {
         if (step.fault)
             std::rethrow_exception(step.fault);
-        if (step.error) {
-            m_report.failed(step.source, step.target, *step.error);
+        if (step.folderFailed) {
+            m_report.failed(step.source, {}, *step.error);
             return;
         }
-        if (!step.input) {
+        if (!step.error && !step.input) {
             m_report.notAProjector(step.source);
+            return;
+        }
+        if (step.target.empty())
+            step.target = targetOf(*step.in, step.name);
+        if (step.error) {
+            m_report.failed(step.source, step.target, *step.error);
             return;
         }
         try {
