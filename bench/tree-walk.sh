@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Walks a tree of 20,000 files in nested folders, 1 % of them projectors
 # (Windows, 32- and 64-bit Linux), with `quendrel-cli extract -r --out`, and
-# sets it beside `find DIR -type f` on the same tree: the cost of looking
-# into every file against the cost of listing them.
+# sets it beside the floor of any walk on one thread that looks into every
+# file (bench/floor-walk.c: it only opens each file, reads its last 8 bytes
+# and closes it) and beside `find DIR -type f`, which only lists them.
 #   bench/tree-walk.sh [build/bin/quendrel-cli] [rounds]
 #   FILES=20000 PERCENT=1 BENCH_DIR=/dev/shm
 # On tmpfs, so that the fsync before each target's rename does not hide the
@@ -21,6 +22,7 @@ cli=$(realpath "$cli")
 base=${BENCH_DIR:-/dev/shm}
 work=$(mktemp -d "$base/quendrel-tree.XXXXXX")
 trap 'rm -rf "$work"' EXIT
+cc -O2 -o "$work/floor-walk" bench/floor-walk.c
 cd "$work"
 
 # The tree: 20 folders of 10 folders of files, 1 to 8 KiB of random bytes
@@ -69,6 +71,7 @@ PERL
 mkdir out
 
 walk=("$cli" extract -r --out out tree)
+floor=(./floor-walk tree)
 list=(find tree -type f)
 
 # Every projector found, and nothing else.
@@ -77,16 +80,19 @@ projectors=$(( (files + 100 / percent - 1) / (100 / percent) ))
 expected="quendrel-cli: extracted: $projectors, not projectors: $(( files - projectors )), file errors: 0"
 [[ $summary == "$expected" ]] || { echo "unexpected summary: $summary (wanted: $expected)" >&2; exit 1; }
 [[ $("${list[@]}" | wc -l) -eq $files ]] || { echo "find does not list $files files" >&2; exit 1; }
+[[ $("${floor[@]}") -eq $files ]] || { echo "floor-walk does not look into $files files" >&2; exit 1; }
 
 median() { sort -n | awk '{a[NR]=$1} END {print (NR%2 ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2)}'; }
 elapsed() { awk -v a="$1" -v b="$2" 'BEGIN{printf "%.5f", b-a}'; }
 
-# The machine is shared and its speed drifts: the two take turns, one run
+# The machine is shared and its speed drifts: the three take turns, one run
 # each per round, so that every ratio compares them under one load.
-for _ in 1 2 3; do "${walk[@]}" >/dev/null 2>&1; "${list[@]}" >/dev/null; done # warm-up
+for _ in 1 2 3; do "${walk[@]}" >/dev/null 2>&1; "${floor[@]}" >/dev/null; "${list[@]}" >/dev/null; done # warm-up
 for round in $(seq "$rounds"); do
   start=$EPOCHREALTIME; "${walk[@]}" >/dev/null 2>&1; end=$EPOCHREALTIME
   echo "$round extract $(elapsed "$start" "$end")"
+  start=$EPOCHREALTIME; "${floor[@]}" >/dev/null; end=$EPOCHREALTIME
+  echo "$round floor $(elapsed "$start" "$end")"
   start=$EPOCHREALTIME; "${list[@]}" >/dev/null; end=$EPOCHREALTIME
   echo "$round find $(elapsed "$start" "$end")"
 done >times.txt
@@ -95,11 +101,14 @@ rss() { # median peak RSS in MiB of three runs
   for _ in 1 2 3; do /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -n 1; done | median | awk '{printf "%.1f", $1/1024}'
 }
 
-walk_ms=$(awk '$2=="extract" {print $3*1000}' times.txt | median)
-find_ms=$(awk '$2=="find" {print $3*1000}' times.txt | median)
-ratio=$(awk '$2=="extract" {e[$1]=$3} $2=="find" {f[$1]=$3} END {for (r in e) printf "%.4f\n", e[r]/f[r]}' times.txt | median)
+ms() { awk -v what="$1" '$2==what {print $3*1000}' times.txt | median; }
+ratio() { # the median of the per-round ratios of $1 to $2
+  awk -v a="$1" -v b="$2" '$2==a {x[$1]=$3} $2==b {y[$1]=$3} END {for (r in x) printf "%.4f\n", x[r]/y[r]}' times.txt | median
+}
 printf '%-44s %10s %14s\n' "command ($files files, $projectors projectors)" "median ms" "peak RSS MiB"
-printf '%-44s %10.1f %14s\n' "quendrel-cli extract -r --out out tree" "$walk_ms" "$(rss "${walk[@]}")"
-printf '%-44s %10.1f %14s\n' "find tree -type f" "$find_ms" "$(rss "${list[@]}")"
-printf 'extract -r / find: %.2f (median of the per-round ratios)\n' "$ratio"
+printf '%-44s %10.1f %14s\n' "quendrel-cli extract -r --out out tree" "$(ms extract)" "$(rss "${walk[@]}")"
+printf '%-44s %10.1f %14s\n' "floor-walk tree (one thread, open/read/close)" "$(ms floor)" "$(rss "${floor[@]}")"
+printf '%-44s %10.1f %14s\n' "find tree -type f" "$(ms find)" "$(rss "${list[@]}")"
+printf 'extract -r / floor-walk: %.2f (median of the per-round ratios)\n' "$(ratio extract floor)"
+printf 'extract -r / find: %.2f\n' "$(ratio extract find)"
 echo "($rounds interleaved rounds on $(df -T "$work" | awk 'NR==2{print $2}'), $(nproc) cores)"

@@ -7,8 +7,18 @@
 #include "TargetLedger.h"
 #include "Utf8Path.h"
 
+#include <algorithm>
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <optional>
 #include <filesystem>
+#include <memory>
+#include <mutex>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 namespace fs = std::filesystem;
@@ -17,9 +27,175 @@ namespace quendrel {
 
 namespace {
 
+// A folder of the walk, shared by the files in it that wait for their look.
+struct WalkedFolder {
+    Folder folder;
+    std::vector<std::string> below; // the names of the folders from the root down to it
+};
+
+// One step of the walk, in the walk's order: a file to look into, or a
+// folder that could not be opened or listed.
+struct Step {
+    std::shared_ptr<const WalkedFolder> in; // the folder a walked file lies in; none for a root
+    std::string name;                       // in that folder
+    std::string source;                     // a walked file's made by the look, off the walk's thread
+    std::string target;                     // a walked file's named only where it is needed
+    bool folderFailed = false;              // the step is a folder that could not be opened or listed
+    bool looked = false;                    // no more to do but report it
+
+    // What the look found.
+    std::optional<InputFile> input;
+    Recognition recognition;
+    std::optional<FileError> error;
+    std::exception_ptr fault; // anything but a file error, for the walk to rethrow
+};
+
+// Opens a step's file and tells its layout; only a projector stays open, for
+// the copy, which then reads the very file that was looked into. Touches the
+// step's findings only, not whether it has been looked into.
+void lookInto(Step& step)
+{
+    try {
+        if (step.in)
+            step.source = NativePaths::Join(step.in->folder.path(), step.name);
+        InputFile input = step.in ? InputFile(step.in->folder, step.name, step.source)
+                                  : InputFile(step.source, InputSharing::ShareRead);
+        step.recognition = RecogniseProjector(input, Layouts::All);
+        if (step.recognition.layout != ProjectorLayout::None)
+            step.input.emplace(std::move(input));
+    } catch (const FileError& error) {
+        step.error = error;
+    } catch (...) {
+        step.fault = std::current_exception();
+    }
+}
+
+// Looks into the walk's files on every core, ahead of the walk, while the
+// walk finishes each step in its own order once it has been looked into:
+// what the run reports and writes is exactly what a walk on one thread
+// would. The walk hands steps over a batch at a time and helps with the
+// looking while it waits; at most Window steps wait at once, so that memory
+// and open files stay bounded whatever the tree holds.
+class LookAhead {
+public:
+    static constexpr std::size_t Window = 512;
+    static constexpr std::size_t Batch = 32;
+
+    template <typename Finish>
+    explicit LookAhead(Finish&& finish) : m_finish(std::forward<Finish>(finish))
+    {
+        // The walk's own thread looks into files too: one helper fewer than
+        // the cores, and none on one core.
+        const unsigned cores = std::thread::hardware_concurrency();
+        for (unsigned i = 1; i < cores; ++i)
+            m_helpers.emplace_back([this] { help(); });
+    }
+
+    ~LookAhead()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_stopping = true;
+        }
+        m_work.notify_all();
+        for (std::thread& helper : m_helpers)
+            helper.join();
+    }
+
+    LookAhead(const LookAhead&) = delete;
+    LookAhead& operator=(const LookAhead&) = delete;
+
+    void push(std::unique_ptr<Step> step)
+    {
+        m_batch.push_back(std::move(step));
+        if (m_batch.size() == Batch)
+            handOver(Window - Batch);
+    }
+
+    // Finishes every step pushed.
+    void drain() { handOver(0); }
+
+private:
+    // Puts the batch in line, then finishes the steps at the front that are
+    // ready, until at most keep wait.
+    void handOver(std::size_t keep)
+    {
+        std::unique_lock lock(m_mutex);
+        for (auto& step : m_batch)
+            m_steps.push_back(std::move(step));
+        m_batch.clear();
+        if (!m_helpers.empty())
+            m_work.notify_all();
+        for (;;) {
+            while (!m_steps.empty() && m_steps.front()->looked) {
+                std::unique_ptr<Step> step = std::move(m_steps.front());
+                m_steps.pop_front();
+                ++m_popped;
+                lock.unlock();
+                m_finish(*step); // the copy and the report, outside the lock
+                step.reset();
+                lock.lock();
+            }
+            if (m_steps.size() <= keep)
+                return;
+            // Too many wait: look into some here rather than sit idle, or
+            // wait for the helper that has the front one.
+            if (!lookIntoSome(lock))
+                m_done.wait(lock, [this] { return m_steps.front()->looked; });
+        }
+    }
+
+    // Takes up to a batch of the steps nobody has taken yet and looks into
+    // them, the lock let go meanwhile; false when there were none.
+    bool lookIntoSome(std::unique_lock<std::mutex>& lock)
+    {
+        std::vector<Step*> taken;
+        while (taken.size() < Batch && m_taken < m_popped + m_steps.size()) {
+            Step* step = m_steps[m_taken - m_popped].get();
+            ++m_taken;
+            if (!step->looked)
+                taken.push_back(step);
+        }
+        if (taken.empty())
+            return m_taken < m_popped + m_steps.size();
+        lock.unlock();
+        // The findings are written outside the lock and read by the walk
+        // only once it has seen, under the lock, that they are there.
+        for (Step* step : taken)
+            lookInto(*step);
+        lock.lock();
+        for (Step* step : taken)
+            step->looked = true;
+        return true;
+    }
+
+    void help()
+    {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_work.wait(lock, [this] { return m_stopping || m_taken < m_popped + m_steps.size(); });
+            if (m_stopping)
+                return;
+            lookIntoSome(lock);
+            m_done.notify_one();
+        }
+    }
+
+    std::function<void(Step&)> m_finish;
+    std::vector<std::unique_ptr<Step>> m_batch; // pushed, not yet in line
+    std::mutex m_mutex;
+    std::condition_variable m_work, m_done;
+    std::deque<std::unique_ptr<Step>> m_steps;
+    std::size_t m_popped = 0; // steps finished and gone from the front
+    std::size_t m_taken = 0;  // steps taken to be looked into or passed over, counted from the first
+    bool m_stopping = false;
+    std::vector<std::thread> m_helpers;
+};
+
 class TreeRun {
 public:
-    TreeRun(const std::optional<std::string>& outFolder, TreeReport& report) : m_out(outFolder), m_report(report)
+    TreeRun(const std::optional<std::string>& outFolder, TreeReport& report)
+        : m_out(outFolder), m_report(report), m_lookAhead([this](Step& step) { finish(step); })
     {
         if (m_out) {
             try {
@@ -35,102 +211,118 @@ public:
     {
         std::error_code ec;
         if (!fs::is_directory(PathFromUtf8(path), ec)) {
-            givenFile(path);
+            auto step = std::make_unique<Step>();
+            step->source = path;
+            step->target = TargetFor<NativePaths>(path, MovieExtension, m_out);
+            step->name = step->target.substr(NativePaths::NameStart(step->target));
+            m_lookAhead.push(std::move(step));
             return;
         }
+        std::shared_ptr<WalkedFolder> folder;
         try {
-            const Folder folder(path);
-            std::vector<std::string> below;
-            walk(folder, below);
+            folder = std::make_shared<WalkedFolder>(WalkedFolder{Folder(path), {}});
         } catch (const FileError& error) {
-            m_report.failed(path, {}, error);
+            failedFolder(path, error);
+            return;
         }
+        walk(std::move(folder));
     }
 
+    // Every step handed to the look-ahead is finished.
+    void end() { m_lookAhead.drain(); }
+
 private:
-    // below: the names of the folders from the root walked down to folder.
-    void walk(const Folder& folder, std::vector<std::string>& below)
+    void walk(std::shared_ptr<const WalkedFolder> folder)
     {
         std::vector<FolderEntry> entries;
         try {
-            entries = folder.entries();
+            entries = folder->folder.entries();
         } catch (const FileError& error) {
-            m_report.failed(folder.path(), {}, error);
+            failedFolder(folder->folder.path(), error);
             return;
         }
         for (const FolderEntry& entry : entries) {
-            const std::string path = NativePaths::Join(folder.path(), entry.name);
             if (!entry.folder) {
-                fileIn(folder, entry.name, path, below);
+                auto step = std::make_unique<Step>();
+                step->in = folder;
+                step->name = entry.name;
+                m_lookAhead.push(std::move(step));
                 continue;
             }
+            const std::string path = NativePaths::Join(folder->folder.path(), entry.name);
+            std::shared_ptr<WalkedFolder> sub;
             try {
-                const Folder sub(folder, entry.name, path);
-                // Targets already written there are no sources of this run.
-                if (m_outRoot && sub.identity() == m_outRoot->identity())
-                    continue;
-                below.push_back(entry.name);
-                walk(sub, below);
-                below.pop_back();
+                sub = std::make_shared<WalkedFolder>(WalkedFolder{Folder(folder->folder, entry.name, path), folder->below});
             } catch (const FileError& error) {
-                m_report.failed(path, {}, error);
+                failedFolder(path, error);
+                continue;
             }
+            // Targets already written there are no sources of this run.
+            if (m_outRoot && sub->folder.identity() == m_outRoot->identity())
+                continue;
+            sub->below.push_back(entry.name);
+            walk(std::move(sub));
         }
     }
 
-    // A file the walk met: opened relative to its folder, never through a
-    // link, and copied from the very file looked into.
-    void fileIn(const Folder& folder, const std::string& name, const std::string& source,
-                const std::vector<std::string>& below)
+    void failedFolder(const std::string& path, const FileError& error)
+    {
+        auto step = std::make_unique<Step>();
+        step->source = path;
+        step->error = error;
+        step->folderFailed = true;
+        step->looked = true;
+        m_lookAhead.push(std::move(step));
+    }
+
+    // A walked file's target: beside it, or at its place below the output
+    // folder.
+    std::string targetOf(const WalkedFolder& folder, const std::string& name) const
     {
         const std::string targetName = TargetFor<NativePaths>(name, MovieExtension);
-        std::string target;
-        if (m_out) {
-            target = *m_out;
-            for (const std::string& part : below)
-                target = NativePaths::Join(target, part);
-            target = NativePaths::Join(target, targetName);
-        } else {
-            target = NativePaths::Join(folder.path(), targetName);
-        }
-        try {
-            const InputFile input(folder, name, source);
-            const Recognition recognition = RecogniseProjector(input, Layouts::All);
-            if (recognition.layout == ProjectorLayout::None) {
-                m_report.notAProjector(source);
-                return;
-            }
-            const Folder& into = m_out ? mirrorOf(below) : folder;
-            WriteMovie(input, recognition, into, targetName, target, rulesFor(source));
-        } catch (const FileError& error) {
-            m_report.failed(source, target, error);
-            return;
-        }
-        m_report.extracted(source, target);
+        if (!m_out)
+            return NativePaths::Join(folder.folder.path(), targetName);
+        std::string target = *m_out;
+        for (const std::string& part : folder.below)
+            target = NativePaths::Join(target, part);
+        return NativePaths::Join(target, targetName);
     }
 
-    // A root that is a file (or names nothing): its movie beside it, or in
-    // the output folder by its name alone.
-    void givenFile(const std::string& source)
+    // A step that has been looked into, in the walk's order: the movie
+    // written and every outcome reported.
+    void finish(Step& step)
     {
-        const std::string target = TargetFor<NativePaths>(source, MovieExtension, m_out);
-        try {
-            const InputFile input(source, InputSharing::ShareRead);
-            const Recognition recognition = RecogniseProjector(input, Layouts::All);
-            if (recognition.layout == ProjectorLayout::None) {
-                m_report.notAProjector(source);
-                return;
-            }
-            if (m_out)
-                WriteMovie(input, recognition, outRoot(), target.substr(NativePaths::NameStart(target)), target,
-                           rulesFor(source));
-            else
-                WriteMovie(input, recognition, target, rulesFor(source));
-        } catch (const FileError& error) {
-            m_report.failed(source, target, error);
+        if (step.fault)
+            std::rethrow_exception(step.fault);
+        if (step.folderFailed) {
+            m_report.failed(step.source, {}, *step.error);
             return;
         }
-        m_report.extracted(source, target);
+        if (!step.error && !step.input) {
+            m_report.notAProjector(step.source);
+            return;
+        }
+        if (step.target.empty())
+            step.target = targetOf(*step.in, step.name);
+        if (step.error) {
+            m_report.failed(step.source, step.target, *step.error);
+            return;
+        }
+        try {
+            const std::string targetName = step.target.substr(NativePaths::NameStart(step.target));
+            const TargetRules rules{TargetLinks::Refuse, &m_ledger, step.source};
+            if (m_out)
+                WriteMovie(*step.input, step.recognition, mirrorOf(step.in ? step.in->below : NoFolders),
+                           targetName, step.target, rules);
+            else if (step.in)
+                WriteMovie(*step.input, step.recognition, step.in->folder, targetName, step.target, rules);
+            else
+                WriteMovie(*step.input, step.recognition, step.target, rules);
+        } catch (const FileError& error) {
+            m_report.failed(step.source, step.target, error);
+            return;
+        }
+        m_report.extracted(step.source, step.target);
     }
 
     const Folder& outRoot()
@@ -157,13 +349,14 @@ private:
         return m_mirror.empty() ? outRoot() : m_mirror.back().second;
     }
 
-    TargetRules rulesFor(const std::string& source) { return {TargetLinks::Refuse, &m_ledger, source}; }
+    static inline const std::vector<std::string> NoFolders;
 
     const std::optional<std::string>& m_out;
     TreeReport& m_report;
     std::optional<Folder> m_outRoot;
     std::vector<std::pair<std::string, Folder>> m_mirror;
     TargetLedger m_ledger;
+    LookAhead m_lookAhead; // last: its helpers stop before the rest goes
 };
 
 } // namespace
@@ -174,6 +367,7 @@ void RunTreeExtraction(const std::vector<std::string>& roots, const std::optiona
     TreeRun run(outFolder, report);
     for (const auto& root : roots)
         run.root(root);
+    run.end();
 }
 
 } // namespace quendrel

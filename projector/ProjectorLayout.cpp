@@ -200,10 +200,10 @@ Recognition recognise(std::uint64_t size, Read&& read, Layouts layouts)
     return {ProjectorLayout::Windows, movieOffset, movieOffset, trailer->movieLength, false};
 }
 
-// Up to this size a file is read in one call; above it, each of the few
-// pieces the recogniser wants costs a call, which is cheaper than copying
-// out the bytes in between.
-constexpr std::size_t SmallFile = 256;
+// Up to a page a file is read in one call, which costs less than a call for
+// each of the few pieces the recogniser wants; above it, copying out the
+// bytes in between would cost more.
+constexpr std::size_t SmallFile = 4096;
 
 // The player is in target and let go of: appends the movie and the Windows
 // trailer.

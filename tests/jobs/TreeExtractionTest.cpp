@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <algorithm>
+#include <functional>
 #include <map>
 
 using namespace quendrel;
@@ -145,6 +147,62 @@ TEST_F(TreeExtractionTest, AMirrorFolderThatCannotBeMadeStopsOnlyItsFiles)
     EXPECT_TRUE(events[3].ends_with(": Cannot create file " + dir.file("out/sub"))) << events[3];
     EXPECT_TRUE(events[5].starts_with("failed " + in("sub/z/deep"))) << events[5];
     EXPECT_EQ(treeOf(dir.file("out")).size(), 2u); // b.swf and the file named sub
+}
+
+// The walk looks into files on every core, yet tells and writes exactly what
+// a walk on one thread would, in its order: each folder's names sorted as
+// bytes, a folder's files and subfolders in that order, depth first.
+TEST(TreeExtractionOrder, ManyFilesOnEveryCoreComeOutInTheWalksOrder)
+{
+    TempDir dir;
+    const std::string root = dir.file("big");
+    std::vector<std::string> expected;
+    std::map<std::string, Bytes> movies;
+    std::uint32_t n = 0;
+    // Deep enough and wide enough that many more files wait than any look
+    // ahead holds; projectors, files that are none, and files whose
+    // trailer's length runs past their start, mixed.
+    const std::function<void(const std::string&, int)> make = [&](const std::string& folder, int depth) {
+        fs::create_directories(PathFromUtf8(folder));
+        std::vector<std::string> names;
+        for (int i = 0; i < 150; ++i)
+            names.push_back("f" + std::to_string(i * 7919 % 1000) + (i % 3 ? ".dat" : ".exe"));
+        if (depth < 2)
+            for (const char* sub : {"B", "a", "Z0"})
+                names.push_back(sub);
+        std::sort(names.begin(), names.end());
+        for (const std::string& name : names) {
+            const std::string path = NativePaths::Join(folder, name);
+            if (name.find('.') == std::string::npos) {
+                make(path, depth + 1);
+                continue;
+            }
+            ++n;
+            const std::string target = path.substr(0, path.size() - 4) + ".swf";
+            if (n % 10 == 0) {
+                const Bytes movie = patternBytes(100 + n % 50, n);
+                writeFile(path, concat({patternBytes(300, 1), movie, trailer(static_cast<std::uint32_t>(movie.size()))}));
+                expected.push_back("extracted " + path + " -> " + target);
+                movies[target] = movie;
+            } else if (n % 97 == 0) {
+                writeFile(path, concat({bytesOf("abc"), trailer(4)}));
+                expected.push_back("failed " + path + " -> " + target + ": Stream read error");
+            } else {
+                writeFile(path, patternBytes(50 + n % 300, n));
+                expected.push_back("not a projector " + path);
+            }
+        }
+    };
+    make(root, 0);
+    ASSERT_GT(expected.size(), 1900u);
+
+    RecordingReport report;
+    RunTreeExtraction({root}, std::nullopt, report);
+    ASSERT_EQ(report.events.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        ASSERT_EQ(report.events[i], expected[i]) << "event " << i;
+    for (const auto& [target, movie] : movies)
+        EXPECT_EQ(readFile(target), movie) << target;
 }
 
 } // namespace
