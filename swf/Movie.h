@@ -71,7 +71,9 @@ struct MovieFacts {
     // The bytes of the data the movie takes, from its start: FWS its declared
     // length, CWS its 8 bytes and its zlib stream to the stream's end, ZWS its
     // 17 bytes and the LZMA data's length that its header gives. For a movie
-    // cut short, as far as its bytes go.
+    // cut short, as far as its bytes go; for a CWS movie that an inspection
+    // found longer than declared, as far as it was decoded. A probe's extent
+    // is always the movie's whole size.
     std::uint64_t extent = 0;
     // Compressed only: the bytes of the movie's region after its compressed
     // data ends.
