@@ -62,6 +62,8 @@ std::vector<std::string> filesIn(const std::string& folder, const FileFilter& fi
 
 } // namespace
 
+bool TakesDrops(std::string_view page) { return page == "TabSheet1" || page == "TabSheet2"; }
+
 std::vector<std::string> DroppedFiles(const std::vector<std::string>& paths, std::string_view filterText)
 {
     const FileFilter filter = FileFilter::parse(filterText);

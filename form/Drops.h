@@ -6,6 +6,10 @@
 
 namespace quendrel {
 
+// Whether the page named page takes files dropped on it: "Exe --> Swf" and
+// "Swf --> Exe" do, "About" does not.
+bool TakesDrops(std::string_view page);
+
 // The files that paths dropped on a page stand for, as the page's open
 // dialog (filter "Description|*.Ext") would have given them: a file as it
 // is, whatever its name; a folder as the files directly inside it that the
