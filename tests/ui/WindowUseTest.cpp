@@ -85,10 +85,10 @@ protected:
 
 TEST_F(WindowUseTest, ListRowsAreAsHighAsTheLinesOfTheirFont)
 {
-    // Without SimSun a CJK font with taller lines stands in: "p1.exe" would
-    // lose the tail of its "p" and its dot in rows of 12 pixels.
+    // Without SimSun a CJK font with taller lines stands in (Noto Sans CJK
+    // SC: 17 pixels): "p1.exe" would lose the tail of its "p" and its dot
+    // in rows of 12. The larger font stands in for any such font.
     QListWidget* list = form.ListBox1;
-    ASSERT_GT(list->fontMetrics().height(), 12) << "SimSun is installed: no font stands in for it here";
     list->addItems({QStringLiteral("p1.exe"), QStringLiteral("/films/电影.exe"), QStringLiteral("q.exe")});
     for (const int pixels : {0, 20}) { // the window's font, then a larger one
         SCOPED_TRACE(pixels);

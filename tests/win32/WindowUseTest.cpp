@@ -114,10 +114,10 @@ TEST_F(WindowUseTest, ListRowsAreAsHighAsTheLinesOfTheirFont)
         for (const char* name : {"ListBox1", "ListBox2", "ListBox3", "ListBox4"}) {
             SCOPED_TRACE(name);
             HWND list = find(name);
+            // Under Wine's stand-in, lines of 17 pixels at 96 dpi; with SimSun, its 12.
             const int line = fontLineHeight(list);
-            ASSERT_GT(line, window->scaled(ListItemHeight)) << "no font stands in for SimSun here";
             const auto row = ::SendMessageW(list, LB_GETITEMHEIGHT, 0, 0);
-            EXPECT_EQ(row, line);
+            EXPECT_EQ(row, std::max(line, window->scaled(ListItemHeight)));
             if (::SendMessageW(list, LB_GETCOUNT, 0, 0) == 2) {
                 RECT second{};
                 ::SendMessageW(list, LB_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&second));
@@ -130,15 +130,19 @@ TEST_F(WindowUseTest, ListRowsAreAsHighAsTheLinesOfTheirFont)
 
 TEST_F(WindowUseTest, TheAboutTextCanAlwaysBeReadToItsLastLine)
 {
-    // Ten lines of the font standing in for SimSun do not fit the memo's
-    // 129 pixels: a scroll bar shows, and takes the reader to the last one.
+    // Ten lines of the font standing in for SimSun under Wine do not fit
+    // the memo's 129 pixels: a scroll bar shows, and takes the reader to
+    // the last one. SimSun's ten fit, and need none.
     HWND memo = find("Memo1");
     showPageOf(memo);
     const int line = fontLineHeight(memo);
     RECT text{};
     ::SendMessageW(memo, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&text));
     ASSERT_EQ(::SendMessageW(memo, EM_GETLINECOUNT, 0, 0), 10);
-    ASSERT_GT(10 * line, text.bottom - text.top) << "the lines fit: nothing to scroll";
+    if (10 * line <= text.bottom - text.top) {
+        EXPECT_FALSE(::GetWindowLongW(memo, GWL_STYLE) & WS_VSCROLL);
+        return;
+    }
     EXPECT_TRUE(::GetWindowLongW(memo, GWL_STYLE) & WS_VSCROLL);
     EXPECT_TRUE(scrollBarShows(memo, OBJID_VSCROLL));
     EXPECT_EQ(::SendMessageW(memo, EM_GETFIRSTVISIBLELINE, 0, 0), 0);
