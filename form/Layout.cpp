@@ -2,6 +2,7 @@
 
 #include "WebLinks.h"
 
+#include <algorithm>
 #include <array>
 
 namespace quendrel {
@@ -102,5 +103,20 @@ Rect Dock(Rect& rest, Align align, int extent)
     }
     return place;
 }
+
+std::vector<std::optional<Rect>> DockChildren(std::span<const DockChild> children, Rect area)
+{
+    std::vector<std::optional<Rect>> places(children.size());
+    for (const Align pass : DockingOrder) {
+        for (std::size_t i = 0; i < children.size(); ++i) {
+            const DockChild& child = children[i];
+            if (child.align == pass && child.visible)
+                places[i] = Dock(area, child.align, child.extent);
+        }
+    }
+    return places;
+}
+
+int ListRowHeight(int scaledItemHeight, int fontLineHeight) { return std::max(scaledItemHeight, fontLineHeight); }
 
 } // namespace quendrel

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
+#include <vector>
 
 namespace quendrel {
 
@@ -48,8 +50,15 @@ inline constexpr int FormFontHeight = 12;
 inline constexpr const char* SystemFontName = "System";
 inline constexpr int SystemFontHeight = 16;
 
-// The item height of the list boxes.
+// The item height of the list boxes: the line of SimSun at 12 pixels.
 inline constexpr int ListItemHeight = 12;
+
+// The height of a list box's rows in the font the renderer drew it with:
+// scaledItemHeight is ListItemHeight at the renderer's DPI, fontLineHeight
+// the height of that font's lines (ascent and descent). Where a font with
+// taller lines stands in for SimSun the rows grow to them, so that no letter
+// is cut; they never shrink below the table's.
+int ListRowHeight(int scaledItemHeight, int fontLineHeight);
 
 struct Rect {
     int left = 0, top = 0, width = 0, height = 0;
@@ -91,5 +100,19 @@ inline constexpr Align DockingOrder[] = {Align::alTop, Align::alBottom, Align::a
 // into rest, the part of its parent that earlier docked children left;
 // rest shrinks by what the child takes.
 Rect Dock(Rect& rest, Align align, int extent);
+
+// One child of a parent, as the renderer has it: its Align, its extent (see
+// ControlRow::extent) in the renderer's pixels, and whether it shows.
+struct DockChild {
+    Align align;
+    int extent;
+    bool visible;
+};
+
+// The places of a parent's children docked into area, the parent's client
+// area, in the children's order: the renderers place their controls from
+// it. As the VCL aligns, a hidden child takes no room and gets no place, and
+// neither does a child without an Align, which keeps the place it has.
+std::vector<std::optional<Rect>> DockChildren(std::span<const DockChild> children, Rect area);
 
 } // namespace quendrel

@@ -2,7 +2,9 @@
 
 #include "BatchRuns.h"
 #include "Desk.h"
+#include "Drops.h"
 #include "JobCommands.h"
+#include "JobTexts.h"
 
 #include <array>
 #include <utility>
@@ -123,6 +125,14 @@ void TForm1::OpenHomePage()
 {
     // Whether a browser opened is not looked at: a failure shows nothing.
     m_toolkit.openAddress(HomePageLink);
+}
+
+void TForm1::FilesDropped(std::string_view page, const std::vector<std::string>& paths)
+{
+    if (page == "TabSheet1")
+        run([&] { AddProjectorPaths(m_extraction, DroppedFiles(paths, texts::ProjectorFilter)); });
+    else if (page == "TabSheet2")
+        run([&] { AddMoviePaths(m_packing, DroppedFiles(paths, texts::MovieFilter)); });
 }
 
 void TForm1::ShowDatedWebPage()

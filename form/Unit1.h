@@ -12,6 +12,8 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace quendrel {
 
@@ -54,6 +56,12 @@ public:
     // The About page's operations.
     void OpenHomePage();
     void ShowDatedWebPage();
+
+    // Files dropped from a file manager on the page named page, in the
+    // order dropped: on "Exe --> Swf" and "Swf --> Exe" taken as that page's
+    // open dialog would have given them (DroppedFiles) and added as its open
+    // button adds a choice; on "About" nothing happens.
+    void FilesDropped(std::string_view page, const std::vector<std::string>& paths);
 
     const JobList& ExtractionJobs() const { return m_extraction; } // ListBox1, ListBox2
     const JobList& PackingJobs() const { return m_packing; }       // ListBox3, ListBox4

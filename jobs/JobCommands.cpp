@@ -7,23 +7,35 @@ namespace quendrel {
 
 namespace {
 
-void addChosen(JobList& jobs, Desk& desk, const char* filter, std::string_view extension)
+void addPaths(JobList& jobs, const std::vector<std::string>& paths, std::string_view extension)
 {
-    const auto chosen = desk.chooseFiles(filter);
-    if (!chosen)
-        return;
-    for (const auto& path : *chosen)
+    for (const auto& path : paths)
         jobs.append(path, NativePaths::ChangeFileExt(path, extension));
 }
 
 } // namespace
 
-void AddProjectors(JobList& extraction, Desk& desk)
+void AddProjectorPaths(JobList& extraction, const std::vector<std::string>& paths)
 {
-    addChosen(extraction, desk, texts::ProjectorFilter, MovieExtension);
+    addPaths(extraction, paths, MovieExtension);
 }
 
-void AddMovies(JobList& packing, Desk& desk) { addChosen(packing, desk, texts::MovieFilter, ProjectorExtension); }
+void AddMoviePaths(JobList& packing, const std::vector<std::string>& paths)
+{
+    addPaths(packing, paths, ProjectorExtension);
+}
+
+void AddProjectors(JobList& extraction, Desk& desk)
+{
+    if (const auto chosen = desk.chooseFiles(texts::ProjectorFilter))
+        AddProjectorPaths(extraction, *chosen);
+}
+
+void AddMovies(JobList& packing, Desk& desk)
+{
+    if (const auto chosen = desk.chooseFiles(texts::MovieFilter))
+        AddMoviePaths(packing, *chosen);
+}
 
 bool ChoosePlayer(std::string& playerPath, Desk& desk)
 {

@@ -4,6 +4,7 @@
 #include "JobList.h"
 
 #include <string>
+#include <vector>
 
 namespace quendrel {
 
@@ -14,6 +15,12 @@ void AddProjectors(JobList& extraction, Desk& desk);
 // Appends the movies the user chooses to the packing list, each with its
 // projector beside it as target.
 void AddMovies(JobList& packing, Desk& desk);
+
+// What AddProjectors and AddMovies do with the paths chosen in the dialog,
+// for paths chosen another way (files dropped on the window): each is
+// appended in its order, with its target beside it.
+void AddProjectorPaths(JobList& extraction, const std::vector<std::string>& paths);
+void AddMoviePaths(JobList& packing, const std::vector<std::string>& paths);
 
 // Lets the user choose the player; true when one was chosen, so that the
 // window can enable packing. A cancelled dialog keeps the old player.

@@ -49,15 +49,14 @@ QSize AlignLayout::minimumSize() const { return {0, 0}; }
 void AlignLayout::setGeometry(const QRect& rect)
 {
     QLayout::setGeometry(rect);
-    Rect rest{rect.x(), rect.y(), rect.width(), rect.height()};
-    for (const Align pass : DockingOrder) {
-        for (const Entry& entry : m_entries) {
-            if (entry.align != pass || entry.item->isEmpty())
-                continue;
-            const Rect place = Dock(rest, entry.align, entry.extent);
-            entry.item->setGeometry(QRect(place.left, place.top, place.width, place.height));
-        }
-    }
+    std::vector<DockChild> children;
+    children.reserve(static_cast<std::size_t>(m_entries.size()));
+    for (const Entry& entry : m_entries)
+        children.push_back({entry.align, entry.extent, !entry.item->isEmpty()});
+    const auto places = DockChildren(children, {rect.x(), rect.y(), rect.width(), rect.height()});
+    for (std::size_t i = 0; i < places.size(); ++i)
+        if (const auto& place = places[i])
+            m_entries[static_cast<qsizetype>(i)].item->setGeometry(QRect(place->left, place->top, place->width, place->height));
 }
 
 } // namespace quendrel

@@ -7,10 +7,11 @@
 
 namespace quendrel {
 
-// Docks child widgets the VCL way (Dock, DockingOrder): alTop and alBottom
-// children take the whole width at their own height, then alLeft and alRight
-// children the height that is left at their own width, and an alClient child
-// fills the rest. Children that are not added keep the geometry they were given.
+// Docks child widgets the VCL way, from form/'s DockChildren: alTop and
+// alBottom children take the whole width at their own height, then alLeft
+// and alRight children the height that is left at their own width, and an
+// alClient child fills the rest; hidden children take no room. Children that
+// are not added keep the geometry they were given.
 class AlignLayout : public QLayout {
 public:
     explicit AlignLayout(QWidget* parent);

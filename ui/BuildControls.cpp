@@ -2,6 +2,7 @@
 
 #include "Controls.h"
 #include "AlignLayout.h"
+#include "Drops.h"
 
 #include <QFileDialog>
 #include <QLineEdit>
@@ -98,6 +99,8 @@ QWidget* makeControl(const ControlRow& row, QWidget& parent)
             throw std::logic_error(std::string("a page outside a page control: ") + row.name);
         auto* sheet = new QWidget;
         pages->addTab(sheet, fromUtf8(row.caption));
+        // Drops on a page's lists come to the page: the lists take none.
+        sheet->setAcceptDrops(TakesDrops(row.name));
         return sheet;
     }
     case TListBox: {
@@ -118,8 +121,13 @@ QWidget* makeControl(const ControlRow& row, QWidget& parent)
         memo->setPlainText(fromUtf8(row.caption));
         memo->setReadOnly(row.flags & ReadOnly);
         memo->setFrameShape(QFrame::NoFrame);
-        memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        // Should the lines not fit (a font that wraps them), the rest stays
+        // within reach.
+        memo->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        // A windowed control: Tab comes to it and goes on from it.
+        memo->setFocusPolicy(Qt::StrongFocus);
+        memo->setTabChangesFocus(true);
         setColour(*memo, QPalette::Base, OrDefault(row.colour, clWindow));
         // Lines about one font height apart, as SimSun's 12-pixel cells
         // stand: the CJK fonts that stand in for it have more leading, and

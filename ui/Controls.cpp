@@ -100,23 +100,24 @@ void Panel::mousePressEvent(QMouseEvent* event)
 
 namespace {
 
-class FixedHeightDelegate : public QStyledItemDelegate {
+// Rows of the list's own height, whatever the style would give them.
+class RowHeightDelegate : public QStyledItemDelegate {
 public:
-    FixedHeightDelegate(int height, QObject* parent)
-        : QStyledItemDelegate(parent)
-        , m_height(height)
+    explicit RowHeightDelegate(ListBox* list)
+        : QStyledItemDelegate(list)
+        , m_list(list)
     {
     }
 
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
         QSize size = QStyledItemDelegate::sizeHint(option, index);
-        size.setHeight(m_height);
+        size.setHeight(m_list->rowHeight());
         return size;
     }
 
 private:
-    int m_height;
+    ListBox* m_list;
 };
 
 } // namespace
@@ -127,10 +128,21 @@ ListBox::ListBox(QWidget* parent, int itemHeight)
 {
     setFrameStyle(QFrame::Box | QFrame::Plain);
     setLineWidth(1);
-    setUniformItemSizes(true);
-    // A VCL list box clips long items; it has no horizontal scroll bar.
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setItemDelegate(new FixedHeightDelegate(itemHeight, this));
+    // Each item's own width, so that the widest one sets how far the list
+    // scrolls sideways (uniform sizes would take the first item's).
+    setUniformItemSizes(false);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setItemDelegate(new RowHeightDelegate(this));
+}
+
+int ListBox::rowHeight() const { return ListRowHeight(m_itemHeight, fontMetrics().height()); }
+
+void ListBox::changeEvent(QEvent* event)
+{
+    QListWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        scheduleDelayedItemsLayout(); // the rows follow the new font
 }
 
 } // namespace quendrel

@@ -57,14 +57,21 @@ private:
     QPointF m_pressedAt;
 };
 
-// A TListBox with a fixed item height and the flat one-pixel border that
-// the VCL draws when Ctl3D is off.
+// A TListBox with the flat one-pixel border that the VCL draws when Ctl3D
+// is off. Its rows are itemHeight high, or as high as the lines of its font
+// where that is taller (ListRowHeight); an item wider than the list scrolls
+// it sideways.
 class ListBox : public QListWidget {
     Q_OBJECT
 
 public:
     explicit ListBox(QWidget* parent = nullptr, int itemHeight = 12);
     int itemHeight() const { return m_itemHeight; }
+    // The height of each row in the font the list has now.
+    int rowHeight() const;
+
+protected:
+    void changeEvent(QEvent* event) override;
 
 private:
     int m_itemHeight;

@@ -2,7 +2,9 @@
 
 #include "BuildControls.h"
 #include "Controls.h"
+#include "Drops.h"
 #include "FileFilter.h"
+#include "Keyboard.h"
 #include "Layout.h"
 #include "MessageBoxes.h"
 #include "WindowDrag.h"
@@ -10,8 +12,11 @@
 #include <QAbstractButton>
 #include <QDir>
 #include <QFileDialog>
+#include <QDropEvent>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMimeData>
+#include <QShortcut>
 #include <QShowEvent>
 #include <QTabWidget>
 #include <QToolButton>
@@ -37,6 +42,30 @@ FormSeams formSeams(const WindowSeams& seams)
     return form;
 }
 
+// The local files of a drag, in its order; nothing when it carries anything else.
+std::optional<std::vector<std::string>> droppedPaths(const QMimeData* data)
+{
+    if (!data || !data->hasUrls())
+        return std::nullopt;
+    std::vector<std::string> paths;
+    for (const QUrl& url : data->urls()) {
+        if (!url.isLocalFile() || url.toLocalFile().isEmpty())
+            return std::nullopt;
+        paths.push_back(QDir::toNativeSeparators(url.toLocalFile()).toStdString());
+    }
+    if (paths.empty())
+        return std::nullopt;
+    return paths;
+}
+
+// The drop refers to the files where they are: asked to copy, never to
+// move, so that no file manager removes what it dragged here.
+void acceptAsCopy(QDropEvent& event)
+{
+    event.setDropAction(Qt::CopyAction);
+    event.accept();
+}
+
 } // namespace
 
 QtWindow::QtWindow(WindowSeams seams, QWidget* parent)
@@ -60,6 +89,8 @@ QtWindow::QtWindow(WindowSeams seams, QWidget* parent)
     OpenDialog1 = control<QFileDialog>("OpenDialog1");
     WebBrowser1 = control<QWebEngineView>("WebBrowser1");
     bindEvents();
+    bindKeys();
+    bindDrops();
 }
 
 QtWindow::~QtWindow() = default;
@@ -88,6 +119,87 @@ void QtWindow::bindEvents()
             connect(control<QAbstractButton>(binding.control), &QAbstractButton::clicked, this, handler);
             break;
         }
+    }
+}
+
+void QtWindow::bindKeys()
+{
+    // Ctrl+Tab and Ctrl+Shift+Tab change pages wherever the focus is in the
+    // window, the status panel's box included.
+    auto turn = [this](bool forward) {
+        const int next = NextPage(PageControl1->currentIndex(), PageControl1->count(), forward);
+        if (next >= 0)
+            PageControl1->setCurrentIndex(next);
+    };
+    new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Tab), this, [turn] { turn(true); });
+    new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), this, [turn] { turn(false); });
+}
+
+std::string QtWindow::tabStopOf(const QWidget* widget) const
+{
+    for (const QWidget* w = widget; w && w != this; w = w->parentWidget()) {
+        const ControlRow* row = FindControl(MainWindowControls(), w->objectName().toStdString());
+        if (row && IsTabStop(row->kind) && m_controls.value(w->objectName()) == w)
+            return row->name;
+    }
+    return {};
+}
+
+bool QtWindow::focusNextPrevChild(bool next)
+{
+    const ControlRow* to =
+        NextTabStop(MainWindowControls(), tabStopOf(focusWidget()), next, [this](const ControlRow& row) {
+            const QWidget* widget = m_controls.value(QString::fromLatin1(row.name));
+            return widget && widget->isVisible() && widget->isEnabled();
+        });
+    if (!to)
+        return false;
+    m_controls.value(QString::fromLatin1(to->name))->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+}
+
+void QtWindow::bindDrops()
+{
+    for (const ControlRow& row : MainWindowControls())
+        if (row.kind == Kind::TTabSheet && TakesDrops(row.name))
+            control<QWidget>(row.name)->installEventFilter(this);
+}
+
+bool QtWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    auto* page = qobject_cast<QWidget*>(watched);
+    if (!page || !page->acceptDrops())
+        return QWidget::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        auto* drag = static_cast<QDragMoveEvent*>(event);
+        if (droppedPaths(drag->mimeData()))
+            acceptAsCopy(*drag);
+        else
+            drag->ignore();
+        return true;
+    }
+    case QEvent::Drop: {
+        auto* drop = static_cast<QDropEvent*>(event);
+        auto paths = droppedPaths(drop->mimeData());
+        if (!paths) {
+            drop->ignore();
+            return true;
+        }
+        acceptAsCopy(*drop);
+        // After the drop has ended: the file manager waits for its answer
+        // while a box the command may show stays open.
+        QMetaObject::invokeMethod(
+            this,
+            [this, name = page->objectName().toStdString(), paths = std::move(*paths)] {
+                m_form.FilesDropped(name, paths);
+            },
+            Qt::QueuedConnection);
+        return true;
+    }
+    default:
+        return QWidget::eventFilter(watched, event);
     }
 }
 

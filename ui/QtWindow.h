@@ -86,11 +86,19 @@ signals:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // Tab and Shift+Tab, from any control of the window: form/'s tab order.
+    bool focusNextPrevChild(bool next) override;
+    // Files dropped on the pages that take them.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     template <class T>
     T* control(const char* name) const;
     void bindEvents();
+    void bindKeys();
+    void bindDrops();
+    // The name of the tab stop of the layout table that holds widget; empty for none.
+    std::string tabStopOf(const QWidget* widget) const;
 
     WindowSeams m_seams;
     QHash<QString, QWidget*> m_controls;

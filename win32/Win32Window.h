@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Control.h"
 #include "Layout.h"
 #include "OpenDialog.h"
 #include "Toolkit.h"
@@ -16,6 +17,8 @@
 
 namespace quendrel {
 
+class ListBox;
+class PageControl;
 class WebBrowserHost;
 
 // What the window needs of the system beyond its own controls. Each
@@ -37,11 +40,14 @@ struct Win32Seams {
 };
 
 // The Win32 renderer of TForm1: a borderless popup window with a taskbar
-// button, built from the layout table at the system's DPI, its controls'
-// events sent to the form's handlers by the binding table, and what the form
-// asks of a toolkit done with the Windows API. Needs OLE initialised on the
-// thread (OleInitialize) and the common controls registered.
-class Win32Window final : public Toolkit {
+// button, built from the layout table at the system's DPI, one Control per
+// row (Panel, SpeedButton, ListBox, Edit, PageControl; the WebBrowserHost
+// once it is needed). The form window routes each message about a control
+// to that control, sends the controls' events to the form's handlers by the
+// binding table, moves the focus by form/'s keyboard rules, and does what
+// the form asks of a toolkit with the Windows API. Needs OLE initialised on
+// the thread (OleInitialize) and the common controls registered.
+class Win32Window final : public Toolkit, private ControlHost {
 public:
     explicit Win32Window(Win32Seams seams = {}, FormSeams formSeams = {});
     ~Win32Window() override;
@@ -58,11 +64,11 @@ public:
     HWND control(std::string_view name) const;
     // The control id of a child control; 0 for none.
     int controlId(std::string_view name) const;
-    int dpi() const { return m_dpi; }
+    int dpi() const { return m_style.dpi; }
     // WebBrowser1's control, once ShowDatedWebPage has made it.
     WebBrowserHost* webBrowser() const { return m_browser.get(); }
     // A length of the layout table (pixels at 96 dpi) at this window's DPI.
-    int scaled(int pixels) const;
+    int scaled(int pixels) const { return m_style.scaled(pixels); }
 
     // Toolkit
     void showMessage(const std::string& text) override;
@@ -82,45 +88,48 @@ public:
     void close() override;
 
 private:
-    struct Control {
+    // One row of the table and its control (none for the form itself, the
+    // browser and the open dialog).
+    struct Entry {
         const ControlRow* row;
-        HWND window = nullptr;
-        HBRUSH background = nullptr; // its own colour, or nullptr for the class's
-        HFONT font = nullptr;
-        bool hot = false;            // the mouse is over a speed button
+        std::unique_ptr<Control> control;
+        HWND window() const { return control ? control->window() : nullptr; }
     };
 
     static LRESULT CALLBACK formProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-    static LRESULT CALLBACK containerProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-    static LRESULT CALLBACK speedButtonProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
-                                            UINT_PTR id, DWORD_PTR self);
+    LRESULT formMessage(UINT message, WPARAM wParam, LPARAM lParam);
 
     void build();
-    void createControl(Control& control, std::size_t index);
-    // Children of parent with an Align, docked the VCL's way into area.
-    void dockChildren(const char* parent, Rect area);
-    LRESULT formMessage(UINT message, WPARAM wParam, LPARAM lParam);
-    // Messages that the form and the containers (panels, pages) handle alike.
-    bool childMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
-    void paintPanel(Control& panel, HDC dc);
-    void drawSpeedButton(const DRAWITEMSTRUCT& item);
-    void selectPage(int index);
-    void fire(const Control& control, Event event);
+    std::unique_ptr<Control> makeControl(const ControlRow& row);
+    // Places the docked children of parent in its client area (form/'s DockChildren).
+    void dockChildren(std::string_view parent);
+    void fireRow(const ControlRow& row, Event event);
+    // Moves the focus from the control named from to the next (forward) or
+    // previous tab stop that can take it; byKeyboard: shows the focus cues.
+    void moveFocus(std::string_view from, bool forward, bool byKeyboard);
+    bool canFocus(const ControlRow& row) const;
 
-    Control* find(std::string_view name);
-    const Control* find(std::string_view name) const;
-    Control* find(HWND window);
-    Control& require(std::string_view name, Kind kind);
-    HBRUSH backgroundOf(const Control& control) const;
+    // ControlHost
+    void fire(const Control& control, Event event) override;
+    bool childMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
+    void tabKey(const Control& from, bool backward, bool pages) override;
+    void filesDropped(const Control& page, const std::vector<std::string>& paths) override;
+    void pageShown(bool focusWasOnOldPage) override;
+    HBRUSH backgroundOf(HWND window) const override;
+
+    const Entry* find(std::string_view name) const;
+    Control* find(HWND window) const;
+    template <class T>
+    T& require(std::string_view name, Kind kind) const;
     std::wstring boxTitle() const;
 
     Win32Seams m_seams;
-    int m_dpi = 96;
-    HFONT m_formFont = nullptr;
-    HFONT m_systemBoldFont = nullptr;
+    ControlStyle m_style;
     HWND m_window = nullptr;
-    std::vector<Control> m_controls;
-    std::vector<std::size_t> m_pages; // indexes into m_controls, in tab order
+    HBRUSH m_formBrush = nullptr;
+    std::vector<Entry> m_entries; // in the table's order
+    PageControl* m_pageControl = nullptr;
+    HWND m_lastFocus = nullptr; // the control that had the focus when the window was last active
     std::unique_ptr<WebBrowserHost> m_browser;
     bool m_destroying = false;
     TForm1 m_form;

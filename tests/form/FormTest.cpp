@@ -4,6 +4,7 @@
 #include "Boxes.h"
 #include "JobCommands.h"
 #include "JobTexts.h"
+#include "Keyboard.h"
 #include "Layout.h"
 #include "PathRules.h"
 #include "TestFiles.h"
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <set>
 
 using namespace quendrel;
@@ -133,30 +135,124 @@ TEST(Layout, DockedControlsTakeThePlacesTheTableGives)
     const struct {
         const char* parent;
         Rect area;
-    } parents[] = {{"Form1", {0, 0, 490, 407}}, {"TabSheet1", {0, 0, 482, 293}}, {"TabSheet2", {0, 0, 482, 293}}};
+    } parents[] = {{"Form1", {0, 0, 490, 407}}, {"TabSheet1", {0, 0, 482, 293}}, {"TabSheet2", {0, 0, 482, 293}},
+                   {"Panel3", {0, 0, 465, 201}}};
     int docked = 0;
     for (const auto& p : parents) {
-        Rect rest = p.area;
-        for (const Align pass : DockingOrder) {
-            for (const ControlRow& row : rows) {
-                if (row.parent == nullptr || p.parent != std::string(row.parent) || row.align != pass)
-                    continue;
-                SCOPED_TRACE(row.name);
-                const Rect place = Dock(rest, row.align, row.extent());
-                ++docked;
-                EXPECT_EQ(place.left, row.left);
-                EXPECT_EQ(place.top, row.top);
-                if (row.width) {
-                    EXPECT_EQ(place.width, row.width);
-                }
-                EXPECT_EQ(place.height, row.height ? row.height : p.area.height);
+        std::vector<const ControlRow*> children;
+        std::vector<DockChild> docking;
+        for (const ControlRow& row : rows) {
+            if (row.parent && p.parent == std::string(row.parent)) {
+                children.push_back(&row);
+                docking.push_back({row.align, row.extent(), !(row.flags & Hidden)});
             }
         }
+        const auto places = DockChildren(docking, p.area);
+        ASSERT_EQ(places.size(), children.size());
+        for (std::size_t i = 0; i < children.size(); ++i) {
+            const ControlRow& row = *children[i];
+            SCOPED_TRACE(row.name);
+            EXPECT_EQ(places[i].has_value(), row.align != Align::alNone);
+            if (!places[i])
+                continue;
+            ++docked;
+            const Rect expected{row.left, row.top, row.width ? row.width : p.area.width,
+                                row.height ? row.height : p.area.height};
+            EXPECT_EQ(*places[i], expected);
+        }
     }
-    EXPECT_EQ(docked, 7);
+    EXPECT_EQ(docked, 8); // WebBrowser1 fills Panel3
+}
 
-    Rect panel{0, 0, 465, 201};
-    EXPECT_EQ(Dock(panel, Align::alClient, 0), (Rect{0, 0, 465, 201})); // WebBrowser1 fills Panel3
+TEST(Layout, HiddenChildrenTakeNoRoom)
+{
+    // As the VCL aligns: the hidden title leaves its height to the client,
+    // whichever pass it falls in.
+    using enum Align;
+    const struct {
+        const char* what;
+        std::vector<DockChild> children;
+        std::vector<std::optional<Rect>> places;
+    } cases[] = {
+        {"all shown",
+         {{alClient, 0, true}, {alTop, 33, true}, {alBottom, 49, true}},
+         {Rect{0, 33, 490, 325}, Rect{0, 0, 490, 33}, Rect{0, 358, 490, 49}}},
+        {"title hidden",
+         {{alClient, 0, true}, {alTop, 33, false}, {alBottom, 49, true}},
+         {Rect{0, 0, 490, 358}, std::nullopt, Rect{0, 358, 490, 49}}},
+        {"hidden left list, a control without Align",
+         {{alLeft, 184, false}, {alRight, 193, true}, {alNone, 73, true}, {alClient, 0, true}},
+         {std::nullopt, Rect{297, 0, 193, 407}, std::nullopt, Rect{0, 0, 297, 407}}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DockChildren(c.children, {0, 0, 490, 407}), c.places) << c.what;
+}
+
+TEST(Keyboard, TabVisitsTheWindowedControlsInTheTablesOrder)
+{
+    const auto rows = MainWindowControls();
+    struct Window {
+        std::string page;
+        bool coverShown = false;
+        bool editEnabled = true;
+    };
+    // A control can take the focus when it and every control holding it
+    // show: one page of the page control at a time.
+    auto canFocus = [&rows](const Window& window) {
+        return [&rows, window](const ControlRow& control) {
+            if (control.name == std::string("Edit1") && !window.editEnabled)
+                return false;
+            for (const ControlRow* row = &control; row; row = row->parent ? FindControl(rows, row->parent) : nullptr) {
+                if (row->kind == Kind::TTabSheet && window.page != row->name)
+                    return false;
+                if (row->flags & Hidden && !(window.coverShown && row->name == std::string("Panel3")))
+                    return false;
+            }
+            return true;
+        };
+    };
+    const struct {
+        Window window;
+        const char* from;
+        bool forward;
+        std::vector<std::string> visits;
+    } cases[] = {
+        {{"TabSheet1"}, "", true, {"PageControl1", "ListBox1", "ListBox2", "Edit1", "PageControl1"}},
+        {{"TabSheet1"}, "", false, {"Edit1", "ListBox2", "ListBox1", "PageControl1", "Edit1"}},
+        {{"TabSheet2"}, "SpeedButton6", true, {"PageControl1", "ListBox3", "ListBox4", "Edit1"}}, // no tab stop
+        {{"TabSheet2"}, "ListBox1", true, {"ListBox3", "ListBox4", "Edit1"}}, // from a page gone
+        {{"TabSheet3"}, "Edit1", true, {"PageControl1", "Memo1", "Edit1"}},
+        {{"TabSheet3", true}, "PageControl1", true, {"Memo1", "Edit1"}}, // the web page covers the memo
+        {{"TabSheet1", false, false}, "ListBox2", true, {"PageControl1", "ListBox1", "ListBox2"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.window.page) + " from " + c.from + (c.forward ? " Tab" : " Shift+Tab"));
+        std::vector<std::string> visits;
+        std::string at = c.from;
+        for (std::size_t i = 0; i < c.visits.size(); ++i) {
+            const ControlRow* next = NextTabStop(rows, at, c.forward, canFocus(c.window));
+            ASSERT_NE(next, nullptr);
+            visits.push_back(at = next->name);
+        }
+        EXPECT_EQ(visits, c.visits);
+    }
+    EXPECT_EQ(NextTabStop(rows, "ListBox1", true, [](const ControlRow&) { return false; }), nullptr);
+    for (const ControlRow& row : rows)
+        EXPECT_EQ(IsTabStop(row.kind), row.kind == Kind::TListBox || row.kind == Kind::TEdit ||
+                                           row.kind == Kind::TMemo || row.kind == Kind::TPageControl)
+            << row.name;
+}
+
+TEST(Keyboard, CtrlTabGoesRoundThePages)
+{
+    const struct {
+        int current;
+        bool forward;
+        int next;
+    } cases[] = {{0, true, 1}, {1, true, 2}, {2, true, 0}, {0, false, 2}, {2, false, 1}, {-1, true, 0}, {-1, false, 2}};
+    for (const auto& c : cases)
+        EXPECT_EQ(NextPage(c.current, 3, c.forward), c.next) << c.current << (c.forward ? " Ctrl+Tab" : " Ctrl+Shift+Tab");
+    EXPECT_EQ(NextPage(0, 0, true), -1);
 }
 
 class FormTest : public ::testing::Test {
@@ -310,6 +406,43 @@ TEST_F(FormTest, FileErrorShowsTheErrorBoxAndTheFormGoesOn)
     EXPECT_EQ(toolkit.items["ListBox1"].size(), 3u);
     fire("SpeedButton11");
     EXPECT_TRUE(toolkit.items["ListBox1"].empty());
+}
+
+TEST_F(FormTest, FilesDroppedOnAPageAreAddedAsItsOpenDialogWouldGiveThem)
+{
+    TempDir dir;
+    const std::string films = dir.file("films");
+    std::filesystem::create_directories(films + Separator + "sub.exe"); // a folder, never a file
+    for (const char* name : {"b.EXE", "a.exe", "C.Exe", "notes.txt", ".hidden.exe", "intro.swf", "Menu.SWF"})
+        std::ofstream(films + Separator + name).put('x');
+    const std::string in = films + Separator;
+    const std::string loose = dir.file("loose.txt"); // a file as it is, whatever its name
+
+    // "Exe --> Swf": the folder's projectors in name order, between the
+    // files dropped before and after it, each with its movie beside it.
+    form.FilesDropped("TabSheet1", {loose, films, in + "a.exe"});
+    const Paths sources{loose, in + "C.Exe", in + "a.exe", in + "b.EXE", in + "a.exe"};
+    EXPECT_EQ(toolkit.items["ListBox1"], sources);
+    EXPECT_EQ(toolkit.items["ListBox2"], (Paths{dir.file("loose.swf"), in + "C.swf", in + "a.swf", in + "b.swf",
+                                                in + "a.swf"}));
+    // The same pairs as the open dialog's choice of the same files.
+    FakeToolkit chosenToolkit;
+    TForm1 chosenForm{chosenToolkit, seams};
+    chosenToolkit.dialogAnswers.emplace_back(sources);
+    chosenForm.SpeedButton2Click();
+    EXPECT_EQ(chosenForm.ExtractionJobs().sources, form.ExtractionJobs().sources);
+    EXPECT_EQ(chosenForm.ExtractionJobs().targets, form.ExtractionJobs().targets);
+
+    // "Swf --> Exe": the movies; "About": nothing at all.
+    form.FilesDropped("TabSheet2", {films});
+    EXPECT_EQ(toolkit.items["ListBox3"], (Paths{in + "Menu.SWF", in + "intro.swf"}));
+    EXPECT_EQ(toolkit.items["ListBox4"], (Paths{in + "Menu.exe", in + "intro.exe"}));
+    const std::size_t shown = toolkit.calls.size();
+    form.FilesDropped("TabSheet3", {films, loose});
+    EXPECT_EQ(toolkit.calls.size(), shown);
+    EXPECT_EQ(form.ExtractionJobs().size(), 5u);
+    EXPECT_EQ(form.PackingJobs().size(), 2u);
+    EXPECT_TRUE(toolkit.filters.empty()); // no dialog was shown for a drop
 }
 
 TEST(FormShow, WebPageFromTheDayAfterTheCutOver)

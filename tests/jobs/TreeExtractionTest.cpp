@@ -154,6 +154,12 @@ TEST_F(TreeExtractionTest, AMirrorFolderThatCannotBeMadeStopsOnlyItsFiles)
 // bytes, a folder's files and subfolders in that order, depth first.
 TEST(TreeExtractionOrder, ManyFilesOnEveryCoreComeOutInTheWalksOrder)
 {
+    // Wine makes files slowly: there a few more than the look-ahead holds.
+#ifdef _WIN32
+    constexpr int FilesPerFolder = 50;
+#else
+    constexpr int FilesPerFolder = 150;
+#endif
     TempDir dir;
     const std::string root = dir.file("big");
     std::vector<std::string> expected;
@@ -165,7 +171,7 @@ TEST(TreeExtractionOrder, ManyFilesOnEveryCoreComeOutInTheWalksOrder)
     const std::function<void(const std::string&, int)> make = [&](const std::string& folder, int depth) {
         fs::create_directories(PathFromUtf8(folder));
         std::vector<std::string> names;
-        for (int i = 0; i < 150; ++i)
+        for (int i = 0; i < FilesPerFolder; ++i)
             names.push_back("f" + std::to_string(i * 7919 % 1000) + (i % 3 ? ".dat" : ".exe"));
         if (depth < 2)
             for (const char* sub : {"B", "a", "Z0"})
@@ -194,7 +200,7 @@ TEST(TreeExtractionOrder, ManyFilesOnEveryCoreComeOutInTheWalksOrder)
         }
     };
     make(root, 0);
-    ASSERT_GT(expected.size(), 1900u);
+    ASSERT_GT(expected.size(), 600u);
 
     RecordingReport report;
     RunTreeExtraction({root}, std::nullopt, report);

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QByteArray>
 #include <QMessageBox>
+#include <QScrollBar>
 #include <QTextEdit>
 #include <QSignalSpy>
 #include <QTabWidget>
@@ -63,6 +64,14 @@ TEST(AboutPage, TextButtonAndCover)
     EXPECT_EQ(memo->toPlainText().split(QLatin1Char('\n')), lines);
     // All ten show: the lines fit the memo, whatever font stands in for SimSun.
     EXPECT_LE(memo->document()->documentLayout()->documentSize().height(), memo->viewport()->height());
+    EXPECT_FALSE(memo->verticalScrollBar()->isVisible());
+    // Lines that do not fit (here wrapped by a narrower memo) stay within
+    // reach of a scroll bar.
+    memo->resize(120, memo->height());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(memo->verticalScrollBar()->isVisible());
+    EXPECT_GT(memo->verticalScrollBar()->maximum(), 0);
+    memo->resize(313, 129);
     EXPECT_TRUE(memo->isReadOnly());
     EXPECT_EQ(memo->frameShape(), QFrame::NoFrame);
 

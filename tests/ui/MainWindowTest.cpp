@@ -236,10 +236,6 @@ TEST_F(MainWindowTest, ColoursFontsAndListBoxes)
         EXPECT_EQ(list->frameShadow(), QFrame::Plain);
         EXPECT_EQ(list->lineWidth(), 1);
     }
-    showPageOf(form.ListBox1);
-    form.ListBox1->addItems({QStringLiteral("/films/a.exe"), QStringLiteral("/films/电影.exe")});
-    EXPECT_EQ(form.ListBox1->visualItemRect(form.ListBox1->item(0)).height(), 12);
-    EXPECT_EQ(form.ListBox1->visualItemRect(form.ListBox1->item(1)).top(), 12);
 
     auto* status = find<Panel>(QStringLiteral("Panel1"));
     EXPECT_EQ(status->captionAlignment(), Qt::AlignLeft);

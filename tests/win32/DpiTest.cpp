@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace quendrel;
 using namespace quendrel::test;
 
@@ -29,7 +31,8 @@ TEST(SystemDpi, TheWindowIsLaidOutAtTheSystemsDpi)
     LOGFONTW font{};
     ::GetObjectW(reinterpret_cast<HFONT>(::SendMessageW(window.control("Edit1"), WM_GETFONT, 0, 0)), sizeof font, &font);
     EXPECT_EQ(font.lfHeight, -18);
-    EXPECT_EQ(::SendMessageW(window.control("ListBox3"), LB_GETITEMHEIGHT, 0, 0), 18);
+    HWND list = window.control("ListBox3");
+    EXPECT_EQ(::SendMessageW(list, LB_GETITEMHEIGHT, 0, 0), std::max(18, fontLineHeight(list)));
 }
 
 } // namespace

@@ -97,6 +97,17 @@ void pumpPending()
     }
 }
 
+int fontLineHeight(HWND control)
+{
+    HDC dc = ::GetDC(control);
+    HGDIOBJ old = ::SelectObject(dc, reinterpret_cast<HFONT>(::SendMessageW(control, WM_GETFONT, 0, 0)));
+    TEXTMETRICW metrics{};
+    ::GetTextMetricsW(dc, &metrics);
+    ::SelectObject(dc, old);
+    ::ReleaseDC(control, dc);
+    return static_cast<int>(metrics.tmHeight);
+}
+
 std::wstring className(HWND window)
 {
     wchar_t name[256] = {};

@@ -45,6 +45,10 @@ bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds time
 // Processes the messages that are already waiting.
 void pumpPending();
 
+// The height of the lines (tmHeight) of the font the control draws with,
+// as the system draws it: a font that stands in for SimSun has its own.
+int fontLineHeight(HWND control);
+
 // The window's class name and text.
 std::wstring className(HWND window);
 std::wstring windowText(HWND window);

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "Control.h"
+
+#include <string>
+#include <vector>
+
+namespace quendrel {
+
+// A TListBox without the 3-D border: its rows as high as the lines of the
+// font it draws with (ListRowHeight: where a taller font stands in for
+// SimSun, the rows grow with it), and a horizontal scroll bar whenever its
+// widest item is wider than the list.
+class ListBox final : public Control {
+public:
+    using Control::Control;
+
+    void create(HWND parent, const Rect& place, int id) override;
+
+    void setItems(const std::vector<std::string>& items);
+
+    // The height of the lines of the list's font, in pixels (ascent and descent).
+    int fontLineHeight() const;
+    // How far the list scrolls sideways: the width of its widest item.
+    int widestItem() const { return m_widest; }
+
+private:
+    int m_widest = 0;
+};
+
+} // namespace quendrel
