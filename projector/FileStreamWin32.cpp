@@ -36,6 +36,7 @@ using detail::inFolder;
 using detail::isLink;
 using detail::lastError;
 using detail::openForLook;
+using detail::renameByHandle;
 using detail::toWide;
 
 // A writer holds its temporary with no sharing for as long as it lives, so
@@ -335,23 +336,13 @@ void OutputFile::commit()
     // Renamed through the handle that holds it: no other opener can get
     // between the last byte and the new name. A target that is open
     // elsewhere cannot be replaced (access denied) and stays whole.
-    // The full path: a bare name would be taken relative to the working
-    // folder by some implementations.
-    const std::wstring name = forApi(absolutePathOf(d.finalPath));
-    const std::size_t nameBytes = name.size() * sizeof(wchar_t);
-    std::vector<unsigned char> storage(sizeof(FILE_RENAME_INFO) + nameBytes);
-    auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(storage.data());
-    rename->ReplaceIfExists = TRUE;
-    rename->RootDirectory = nullptr;
-    rename->FileNameLength = static_cast<DWORD>(nameBytes);
-    std::memcpy(rename->FileName, name.data(), nameBytes);
     FileIdentity written;
     const bool known = identityOf(d.handle.get(), written);
     const auto record = [&] {
         if (known && d.rules.ledger)
             d.rules.ledger->record(written, d.rules.source);
     };
-    if (::SetFileInformationByHandle(d.handle.get(), FileRenameInfo, rename, static_cast<DWORD>(storage.size()))) {
+    if (renameByHandle(d.handle.get(), d.finalPath, true)) {
         d.handle.reset();
         record();
         return;

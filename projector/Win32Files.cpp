@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <vector>
 
 namespace quendrel::detail {
 
@@ -73,6 +74,21 @@ Handle openForLook(const std::wstring& path)
 std::wstring inFolder(const std::wstring& folder, const std::wstring& name)
 {
     return (std::filesystem::path(folder) / name).wstring();
+}
+
+bool renameByHandle(HANDLE h, const std::wstring& to, bool replace)
+{
+    // The full path: a bare name would be taken relative to the working
+    // folder by some implementations.
+    const std::wstring name = forApi(absolutePathOf(to));
+    const std::size_t nameBytes = name.size() * sizeof(wchar_t);
+    std::vector<unsigned char> storage(sizeof(FILE_RENAME_INFO) + nameBytes);
+    auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(storage.data());
+    rename->ReplaceIfExists = replace ? TRUE : FALSE;
+    rename->RootDirectory = nullptr;
+    rename->FileNameLength = static_cast<DWORD>(nameBytes);
+    std::memcpy(rename->FileName, name.data(), nameBytes);
+    return ::SetFileInformationByHandle(h, FileRenameInfo, rename, static_cast<DWORD>(storage.size()));
 }
 
 } // namespace quendrel::detail

@@ -69,6 +69,11 @@ Handle openForLook(const std::wstring& path);
 
 std::wstring inFolder(const std::wstring& folder, const std::wstring& name);
 
+// Renames the file or folder that h holds to to, through the handle itself,
+// so that no other opener can get between; replace says whether an entry of
+// that name may be replaced. False with the system's error otherwise.
+bool renameByHandle(HANDLE h, const std::wstring& to, bool replace);
+
 } // namespace quendrel::detail
 
 #endif
