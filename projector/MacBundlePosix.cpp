@@ -319,7 +319,6 @@ BundleTemporary::BundleTemporary(const Folder& parent, const std::string& target
                 continue;
             throw d.cannotCreate(lastError());
         }
-        AtBundleStep(BundleStep::Made);
         std::optional<Folder> made;
         try {
             made.emplace(parent, name, Utf8FromPath(PathFromUtf8(parent.path()) / name));
@@ -329,6 +328,7 @@ BundleTemporary::BundleTemporary(const Folder& parent, const std::string& target
             ::unlinkat(d.parentFd, name.c_str(), AT_REMOVEDIR);
             throw d.cannotCreate(error.reason());
         }
+        AtBundleStep(BundleStep::Made);
         while (::flock(fdOf(*made), LOCK_EX) != 0) {
             if (errno != EINTR)
                 break; // no locks on this file system: no clean-up can lock it either
