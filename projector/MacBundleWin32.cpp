@@ -368,8 +368,9 @@ const Folder& BundleTemporary::folder() const noexcept { return *m_impl->folder;
 
 // Windows cannot exchange two names: the old bundle goes aside under a name
 // no clean-up takes, the new one takes its name, and on failure the old one
-// is put back. A file of the old bundle that another program holds open
-// keeps it from being moved at all, and then it stays whole.
+// is put back. A file of the old bundle that another program holds open may
+// keep it from being moved at all, and then it stays whole; where it moves
+// (Wine), what is open of it stays in a temporary for a later clean-up.
 void BundleTemporary::putInPlace(const std::string& name, const std::optional<FileIdentity>& existing)
 {
     Impl& d = *m_impl;
