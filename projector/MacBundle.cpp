@@ -154,7 +154,8 @@ Level levelOf(Level parent, const std::string& name)
 
 // The files of the copy are written only into its own temporary tree, which
 // no other program can reach into: a link there would be one the copy made.
-const TargetRules InsideTheCopy{TargetLinks::Refuse, nullptr, {}};
+// They are made durable all at once, before the copy takes its name.
+const TargetRules InsideTheCopy{TargetLinks::Refuse, nullptr, {}, false};
 
 class BundleCopy {
 public:
@@ -202,7 +203,6 @@ public:
             putMovie(to);
         else if (level != Level::Inside && !movieWayMet)
             makeMoviePlace(to, level == Level::Bundle ? Level::Contents : Level::Resources);
-        detail::SyncFolder(to);
         detail::KeepFolderLook(from, to);
     }
 
@@ -236,7 +236,6 @@ private:
             putMovie(made);
         else
             makeMoviePlace(made, Level::Resources);
-        detail::SyncFolder(made);
     }
 
     const InputFile& m_movie;
@@ -338,6 +337,7 @@ void PackMacProjector(const std::string& moviePath, const std::string& targetBun
         detail::RemoveStaleBundleTemporariesIn(*target.parent);
     detail::BundleTemporary temporary(*target.parent, targetBundlePath);
     BundleCopy(movie, moviePath).copyFolder(player, temporary.folder(), Level::Bundle, 0);
+    detail::SyncWritten(temporary.folder());
     detail::AtBundleStep(detail::BundleStep::Filled);
     temporary.putInPlace(target.name, target.existing);
     if (rules.ledger)

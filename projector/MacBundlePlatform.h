@@ -43,8 +43,12 @@ void KeepMovieTime(const std::string& path, const Folder& to, const std::string&
 // the modification time of source.
 void KeepFolderLook(const Folder& source, const Folder& made);
 
-// Makes the folder's entries durable, where the system offers that.
-void SyncFolder(const Folder& folder);
+// Makes everything written into the folder durable, its files and its
+// folders' entries, at once: on Linux the folder's file system is synced in
+// one step, where each file alone would cost a flush of its own. Throws
+// "Stream write error" when the data could not be written. Where files are
+// made durable one by one as they are written (Windows), it does nothing.
+void SyncWritten(const Folder& folder);
 
 // Whether inner is outer, or lies somewhere below it.
 bool FolderHolds(const Folder& outer, const Folder& inner);

@@ -244,9 +244,10 @@ void KeepFolderLook(const Folder& source, const Folder& made)
     ::futimens(fdOf(made), times);
 }
 
-void SyncFolder(const Folder& folder)
+void SyncWritten(const Folder& folder)
 {
-    ::fsync(fdOf(folder)); // some file systems refuse, which costs nothing
+    if (::syncfs(fdOf(folder)) != 0)
+        throw FileError::writeError(lastError());
 }
 
 bool FolderHolds(const Folder& outer, const Folder& inner)

@@ -288,7 +288,7 @@ void KeepFolderLook(const Folder& source, const Folder& made)
 }
 
 // A folder's entries go to disk with the files that the file layer flushed.
-void SyncFolder(const Folder&) {}
+void SyncWritten(const Folder&) {}
 
 bool FolderHolds(const Folder& outer, const Folder& inner)
 {
