@@ -6,6 +6,7 @@
 #include "CliVersion.h"
 #include "FileError.h"
 #include "FileStream.h"
+#include "MacBundle.h"
 #include "PathRules.h"
 #include "ProjectorLayout.h"
 #include "TargetLedger.h"
@@ -259,11 +260,24 @@ private:
     std::size_t m_extracted = 0, m_notProjectors = 0, m_errors = 0;
 };
 
-// A Linux projector is named as its movie without the extension; a Windows
-// one takes ".exe". A player that cannot be read is named for as a Windows
-// one: the run then stops at its first pair, and names the failure there.
+// A folder named NAME.app: a Mac projector, or a Mac player.
+bool isBundle(const std::string& path)
+{
+    std::error_code ec;
+    const std::string_view named = WithoutEndSeparators<NativePaths>(path);
+    return IsMacBundleName(named.substr(NativePaths::NameStart(named)))
+           && std::filesystem::is_directory(PathFromUtf8(path), ec);
+}
+
+// A Mac player is an application bundle, a folder: each movie becomes a
+// bundle too. A Linux projector is named as its movie without the
+// extension; a Windows one takes ".exe". A player that cannot be read is
+// named for as a Windows one: the run then stops at its first pair, and
+// names the failure there.
 std::string_view projectorExtensionFor(const std::string& playerPath)
 {
+    if (isBundle(playerPath))
+        return MacBundleExtension;
     try {
         const InputFile player(playerPath, InputSharing::ShareRead);
         if (LayoutForPlayer(player) != ProjectorLayout::Windows)
@@ -287,15 +301,22 @@ int runFlat(const Options& options, std::ostream& out, std::ostream& err)
     const ConversionRules rules{Layouts::All, InputSharing::ShareRead, TargetLinks::Refuse, &written};
     ConsoleReport report(jobs, out, err);
     try {
-        if (extracting)
+        if (extracting) {
             RunExtraction(jobs, report, [&rules](const std::string& source, const std::string& target) {
+                if (isBundle(source))
+                    return ExtractMacMovie(source, target, rules);
                 return ExtractMovieWith(source, target, rules);
             });
-        else
+        } else {
+            const bool bundles = isBundle(*options.player);
             RunPacking(jobs, *options.player, report,
-                       [&rules](const std::string& movie, const std::string& target, const std::string& player) {
-                           PackProjectorWith(movie, target, player, rules);
+                       [&](const std::string& movie, const std::string& target, const std::string& player) {
+                           if (bundles)
+                               PackMacProjector(movie, target, player, rules);
+                           else
+                               PackProjectorWith(movie, target, player, rules);
                        });
+        }
     } catch (const FileError& error) {
         report.stoppedBy(error);
         return FileFailure;

@@ -54,10 +54,21 @@ inline constexpr std::string_view ProjectorExtension = ".exe";
 // source's file name with its last extension replaced by ext (appended where
 // it has none; an empty ext drops it), in the folder the source names, as it
 // is spelled there, or in outFolder.
+// The path without the separators after its last name: a folder (a Mac
+// bundle) may be given with one.
+template <typename Paths>
+std::string_view WithoutEndSeparators(std::string_view path)
+{
+    while (path.size() > 1 && path.back() != ':' && Paths::NameStart(path) == path.size())
+        path.remove_suffix(1);
+    return path;
+}
+
 template <typename Paths>
 std::string TargetFor(std::string_view source, std::string_view ext,
                       const std::optional<std::string>& outFolder = std::nullopt)
 {
+    source = WithoutEndSeparators<Paths>(source);
     const std::size_t nameStart = Paths::NameStart(source);
     const std::string name = Paths::ChangeFileExt(source.substr(nameStart), ext);
     return outFolder ? Paths::Join(*outFolder, name) : std::string(source.substr(0, nameStart)) + name;

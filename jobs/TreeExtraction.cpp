@@ -2,6 +2,7 @@
 
 #include "FileStream.h"
 #include "Folder.h"
+#include "MacBundle.h"
 #include "PathRules.h"
 #include "ProjectorLayout.h"
 #include "TargetLedger.h"
@@ -41,11 +42,13 @@ struct Step {
     std::string source;                     // a walked file's made by the look, off the walk's thread
     std::string target;                     // a walked file's named only where it is needed
     bool folderFailed = false;              // the step is a folder that could not be opened or listed
+    bool bundle = false;                    // the step is a Mac bundle, a folder taken as one projector
     bool looked = false;                    // no more to do but report it
 
     // What the look found.
     std::optional<InputFile> input;
     Recognition recognition;
+    std::optional<MacProjector> mac;
     std::optional<FileError> error;
     std::exception_ptr fault; // anything but a file error, for the walk to rethrow
 };
@@ -58,6 +61,11 @@ void lookInto(Step& step)
     try {
         if (step.in)
             step.source = NativePaths::Join(step.in->folder.path(), step.name);
+        if (step.bundle) {
+            step.mac = step.in ? MacProjector::open(step.in->folder, step.name, step.source)
+                               : MacProjector::open(step.source);
+            return;
+        }
         InputFile input = step.in ? InputFile(step.in->folder, step.name, step.source)
                                   : InputFile(step.source, InputSharing::ShareRead);
         step.recognition = RecogniseProjector(input, Layouts::All);
@@ -210,8 +218,11 @@ public:
     void root(const std::string& path)
     {
         std::error_code ec;
-        if (!fs::is_directory(PathFromUtf8(path), ec)) {
+        const bool isFolder = fs::is_directory(PathFromUtf8(path), ec);
+        const std::string_view named = WithoutEndSeparators<NativePaths>(path);
+        if (!isFolder || IsMacBundleName(named.substr(NativePaths::NameStart(named)))) {
             auto step = std::make_unique<Step>();
+            step->bundle = isFolder;
             step->source = path;
             step->target = TargetFor<NativePaths>(path, MovieExtension, m_out);
             step->name = step->target.substr(NativePaths::NameStart(step->target));
@@ -242,10 +253,12 @@ private:
             return;
         }
         for (const FolderEntry& entry : entries) {
-            if (!entry.folder) {
+            // A Mac bundle is one projector, not a folder to walk into.
+            if (!entry.folder || IsMacBundleName(entry.name)) {
                 auto step = std::make_unique<Step>();
                 step->in = folder;
                 step->name = entry.name;
+                step->bundle = entry.folder;
                 m_lookAhead.push(std::move(step));
                 continue;
             }
@@ -298,7 +311,7 @@ private:
             m_report.failed(step.source, {}, *step.error);
             return;
         }
-        if (!step.error && !step.input) {
+        if (!step.error && !step.input && !step.mac) {
             m_report.notAProjector(step.source);
             return;
         }
@@ -311,11 +324,15 @@ private:
         try {
             const std::string targetName = step.target.substr(NativePaths::NameStart(step.target));
             const TargetRules rules{TargetLinks::Refuse, &m_ledger, step.source};
-            if (m_out)
-                WriteMovie(*step.input, step.recognition, mirrorOf(step.in ? step.in->below : NoFolders),
-                           targetName, step.target, rules);
-            else if (step.in)
-                WriteMovie(*step.input, step.recognition, step.in->folder, targetName, step.target, rules);
+            const Folder* into = m_out ? &mirrorOf(step.in ? step.in->below : NoFolders)
+                                 : step.in ? &step.in->folder
+                                           : nullptr;
+            if (step.mac && into)
+                step.mac->writeMovie(*into, targetName, step.target, rules);
+            else if (step.mac)
+                step.mac->writeMovie(step.target, rules);
+            else if (into)
+                WriteMovie(*step.input, step.recognition, *into, targetName, step.target, rules);
             else
                 WriteMovie(*step.input, step.recognition, step.target, rules);
         } catch (const FileError& error) {

@@ -58,4 +58,20 @@ FileError FileError::writtenBefore(const std::string& firstSource)
     return {Kind::WrittenTwice, texts::WrittenBefore + firstSource};
 }
 
+FileError FileError::sourceIsLink(const std::string& path)
+{
+    // A bundle from an archive may point its movie at any file of the system.
+    return {Kind::SourceIsLink, texts::SourceIsLink + path};
+}
+
+FileError FileError::notAFile(const std::string& path)
+{
+    return {Kind::NotAFile, texts::NotAFile + path};
+}
+
+FileError FileError::linkNotCopied(const std::string& path, std::error_code reason)
+{
+    return {Kind::CannotCreate, texts::LinkNotCopied + path, reason};
+}
+
 } // namespace quendrel

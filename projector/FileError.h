@@ -11,7 +11,18 @@ namespace quendrel {
 // kept beside it for diagnostics.
 class FileError : public std::runtime_error {
 public:
-    enum class Kind { CannotOpen, CannotCreate, ReadError, WriteError, MovieTooLarge, PlayerNotWhole, TargetIsLink, WrittenTwice };
+    enum class Kind {
+        CannotOpen,
+        CannotCreate,
+        ReadError,
+        WriteError,
+        MovieTooLarge,
+        PlayerNotWhole,
+        TargetIsLink,
+        WrittenTwice,
+        SourceIsLink,
+        NotAFile,
+    };
 
     FileError(Kind kind, std::string text, std::error_code reason = {});
 
@@ -29,6 +40,12 @@ public:
     // symbolic link; and a target that an earlier pair of the run wrote.
     static FileError targetIsLink(const std::string& path);
     static FileError writtenBefore(const std::string& firstSource);
+    // Inside a Mac bundle: a symbolic link where its movie, or a folder on
+    // the way to it, should be; an entry that is neither a file, a folder
+    // nor a link (a FIFO, a device); a link that cannot be made again.
+    static FileError sourceIsLink(const std::string& path);
+    static FileError notAFile(const std::string& path);
+    static FileError linkNotCopied(const std::string& path, std::error_code reason = {});
 
 private:
     Kind m_kind;

@@ -80,6 +80,12 @@ struct TargetRules {
     // source, which the record keeps for that refusal's text.
     TargetLedger* ledger = nullptr;
     std::string source;
+    // Whether the target is made durable on its own before it takes its
+    // name. A file written into a folder that no one sees until it is
+    // complete (a Mac bundle under its temporary name) need not be: the
+    // caller syncs that folder's file system once, before giving the folder
+    // its name. Windows makes every file durable on its own.
+    bool syncAlone = true;
 };
 
 // A file being written. The bytes go to a temporary in the target's folder,

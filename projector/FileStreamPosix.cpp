@@ -381,7 +381,7 @@ void OutputFile::copyFrom(const InputFile& input, std::uint64_t offset, std::uin
 void OutputFile::commit()
 {
     Impl& d = *m_impl;
-    if (::fsync(d.fd) != 0)
+    if (d.rules.syncAlone && ::fsync(d.fd) != 0)
         throw FileError::writeError(lastError());
 
     if (d.anonymous) {
@@ -402,7 +402,8 @@ void OutputFile::commit()
     if (::renameat(d.dirFd, d.temporaryName.c_str(), d.dirFd, d.name.c_str()) != 0)
         throw FileError::cannotCreate(d.path, lastError());
     d.temporaryName.clear();
-    ::fsync(d.dirFd); // the rename itself; some filesystems refuse, which costs nothing
+    if (d.rules.syncAlone)
+        ::fsync(d.dirFd); // the rename itself; some filesystems refuse, which costs nothing
     struct stat written{};
     if (d.rules.ledger && ::fstat(d.fd, &written) == 0)
         d.rules.ledger->record(identityOf(written), d.rules.source);

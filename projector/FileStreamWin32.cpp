@@ -7,6 +7,7 @@
 #include "TemporaryName.h"
 #include "TemporarySeam.h"
 #include "Utf16.h"
+#include "Win32Files.h"
 #include "WindowsLinks.h"
 
 #include <algorithm>
@@ -26,113 +27,17 @@ namespace {
 // ReadFile and WriteFile take 32-bit counts.
 constexpr std::size_t MaxTransfer = 1u << 30;
 
-std::error_code lastError() { return {static_cast<int>(::GetLastError()), std::system_category()}; }
-
-std::error_code errorOf(DWORD code) { return {static_cast<int>(code), std::system_category()}; }
-
-class Handle {
-public:
-    Handle() = default;
-    explicit Handle(HANDLE h) : m_h(h) {}
-    ~Handle() { reset(); }
-    Handle(Handle&& other) noexcept : m_h(std::exchange(other.m_h, INVALID_HANDLE_VALUE)) {}
-    Handle& operator=(Handle&& other) noexcept
-    {
-        if (this != &other) {
-            reset();
-            m_h = std::exchange(other.m_h, INVALID_HANDLE_VALUE);
-        }
-        return *this;
-    }
-
-    explicit operator bool() const noexcept { return m_h != INVALID_HANDLE_VALUE; }
-    HANDLE get() const noexcept { return m_h; }
-    void reset() noexcept
-    {
-        if (m_h != INVALID_HANDLE_VALUE)
-            ::CloseHandle(m_h);
-        m_h = INVALID_HANDLE_VALUE;
-    }
-
-private:
-    HANDLE m_h = INVALID_HANDLE_VALUE;
-};
-
-// A path's UTF-16 form for the wide API. Text that is no UTF-8, or that holds
-// a NUL (which would silently cut the name short), names no file.
-bool toWide(const std::string& text, std::wstring& wide)
-{
-    return Utf16FromUtf8(text, wide) && !wide.empty() && wide.find(L'\0') == std::wstring::npos;
-}
-
-std::wstring absolutePathOf(const std::wstring& path)
-{
-    const DWORD n = ::GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
-    if (n == 0)
-        return path;
-    std::wstring full(n, L'\0');
-    const DWORD written = ::GetFullPathNameW(path.c_str(), n, full.data(), nullptr);
-    if (written == 0 || written >= n)
-        return path;
-    full.resize(written);
-    return full;
-}
-
-// Paths past MAX_PATH work only in the \\?\ form, which takes no relative
-// parts, so long paths are made absolute first.
-std::wstring forApi(const std::wstring& path)
-{
-    if (path.size() < MAX_PATH - 12 || path.starts_with(L"\\\\?\\"))
-        return path;
-    const std::wstring full = absolutePathOf(path);
-    if (full.starts_with(L"\\\\.\\") || full.starts_with(L"\\\\?\\"))
-        return full;
-    if (full.starts_with(L"\\\\"))
-        return L"\\\\?\\UNC\\" + full.substr(2);
-    return L"\\\\?\\" + full;
-}
-
-// Volume and file id, from the 128-bit FILE_ID_INFO where the system has it.
-bool identityOf(HANDLE h, FileIdentity& id)
-{
-    FILE_ID_INFO info{};
-    if (::GetFileInformationByHandleEx(h, FileIdInfo, &info, sizeof info)) {
-        std::uint64_t low = 0, high = 0;
-        std::memcpy(&low, info.FileId.Identifier, 8);
-        std::memcpy(&high, info.FileId.Identifier + 8, 8);
-        id = {info.VolumeSerialNumber, low, high};
-        return true;
-    }
-    BY_HANDLE_FILE_INFORMATION basic{};
-    if (!::GetFileInformationByHandle(h, &basic))
-        return false;
-    id = {basic.dwVolumeSerialNumber, (std::uint64_t{basic.nFileIndexHigh} << 32) | basic.nFileIndexLow, 0};
-    return true;
-}
-
-// Whether the open handle is a link of the file system: a symbolic link, a
-// junction or a mount point (a name-surrogate reparse point). Other reparse
-// points (deduplicated files, cloud placeholders) are files like any other.
-bool isLink(HANDLE h)
-{
-    FILE_ATTRIBUTE_TAG_INFO info{};
-    if (!::GetFileInformationByHandleEx(h, FileAttributeTagInfo, &info, sizeof info))
-        return false;
-    return IsWalkedPastAsLink(info.FileAttributes, info.ReparseTag);
-}
-
-// Opens path for looking at it, not through a link at its end.
-Handle openForLook(const std::wstring& path)
-{
-    return Handle(::CreateFileW(forApi(path).c_str(), FILE_READ_ATTRIBUTES,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-}
-
-std::wstring inFolder(const std::wstring& folder, const std::wstring& name)
-{
-    return (std::filesystem::path(folder) / name).wstring();
-}
+using detail::absolutePathOf;
+using detail::errorOf;
+using detail::forApi;
+using detail::Handle;
+using detail::identityOf;
+using detail::inFolder;
+using detail::isLink;
+using detail::lastError;
+using detail::openForLook;
+using detail::renameByHandle;
+using detail::toWide;
 
 // A writer holds its temporary with no sharing for as long as it lives, so
 // one that can be opened exclusively belongs to a run that was killed; the
@@ -431,23 +336,13 @@ void OutputFile::commit()
     // Renamed through the handle that holds it: no other opener can get
     // between the last byte and the new name. A target that is open
     // elsewhere cannot be replaced (access denied) and stays whole.
-    // The full path: a bare name would be taken relative to the working
-    // folder by some implementations.
-    const std::wstring name = forApi(absolutePathOf(d.finalPath));
-    const std::size_t nameBytes = name.size() * sizeof(wchar_t);
-    std::vector<unsigned char> storage(sizeof(FILE_RENAME_INFO) + nameBytes);
-    auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(storage.data());
-    rename->ReplaceIfExists = TRUE;
-    rename->RootDirectory = nullptr;
-    rename->FileNameLength = static_cast<DWORD>(nameBytes);
-    std::memcpy(rename->FileName, name.data(), nameBytes);
     FileIdentity written;
     const bool known = identityOf(d.handle.get(), written);
     const auto record = [&] {
         if (known && d.rules.ledger)
             d.rules.ledger->record(written, d.rules.source);
     };
-    if (::SetFileInformationByHandle(d.handle.get(), FileRenameInfo, rename, static_cast<DWORD>(storage.size()))) {
+    if (renameByHandle(d.handle.get(), d.finalPath, true)) {
         d.handle.reset();
         record();
         return;

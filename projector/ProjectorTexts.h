@@ -13,5 +13,8 @@ inline constexpr const char* CannotOpenFolder = "Cannot open folder ";
 inline constexpr const char* PlayerNotWhole = "Player's ELF image does not end where its file ends: ";
 inline constexpr const char* TargetIsLink = "Not written through the symbolic link ";
 inline constexpr const char* WrittenBefore = "Already written in this run from ";
+inline constexpr const char* SourceIsLink = "Not read through the symbolic link ";
+inline constexpr const char* NotAFile = "Not a file, folder or symbolic link: ";
+inline constexpr const char* LinkNotCopied = "Cannot copy the symbolic link ";
 
 } // namespace quendrel::texts

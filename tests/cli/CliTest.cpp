@@ -583,3 +583,49 @@ TEST_F(CliTest, NoTargetIsWrittenTwiceInOneRun)
 }
 
 } // namespace
+
+namespace {
+
+// A Mac projector is a bundle, the folder NAME.app, whose movie is
+// Contents/Resources/movie.swf.
+class CliMacTest : public CliTest {
+protected:
+    void SetUp() override
+    {
+        CliTest::SetUp();
+        fs::create_directories(dir.file("Player.app/Contents/MacOS"));
+        fs::create_directories(dir.file("Player.app/Contents/Resources"));
+        writeFile(dir.file("Player.app/Contents/MacOS/Flash Player"), patternBytes(4000, 3));
+        writeFile(dir.file("Player.app/Contents/Info.plist"), bytesOf("<plist/>"));
+    }
+};
+
+TEST_F(CliMacTest, PacksIntoBundlesAndExtractsFromThemFlatAndInAWalk)
+{
+    EXPECT_EQ(run({"pack", "--player", dir.file("Player.app"), dir.file("a.swf"), dir.file("b.swf")}), 0) << err;
+    EXPECT_EQ(out, dir.file("a.swf") + " -> " + dir.file("a.app") + "\n" + dir.file("b.swf") + " -> " +
+                       dir.file("b.app") + "\n");
+    EXPECT_EQ(readFile(dir.file("a.app/Contents/Resources/movie.swf")), bytesOf("movie a"));
+    EXPECT_EQ(readFile(dir.file("a.app/Contents/MacOS/Flash Player")), patternBytes(4000, 3));
+
+    // Given with the separator a shell completes a folder with.
+    fs::create_directory(dir.file("out"));
+    EXPECT_EQ(run({"extract", "--out", dir.file("out"), dir.file("a.app") + "/"}), 0) << err;
+    EXPECT_EQ(out, dir.file("a.app") + "/ -> " + dir.file("out/a.swf") + "\n");
+    EXPECT_EQ(readFile(dir.file("out/a.swf")), bytesOf("movie a"));
+
+    // The walk takes each bundle as one projector and does not walk into it:
+    // the player, a bundle without a movie, is none.
+    fs::create_directories(dir.file("tree"));
+    fs::rename(dir.file("b.app"), dir.file("tree/b.app"));
+    fs::rename(dir.file("Player.app"), dir.file("tree/Player.app"));
+    EXPECT_EQ(run({"extract", "-r", dir.file("tree")}), 0) << err;
+    EXPECT_EQ(out, dir.file("tree/b.app") + " -> " + dir.file("tree/b.swf") + "\n");
+    EXPECT_EQ(err, "quendrel-cli: extracted: 1, not projectors: 1, file errors: 0\n");
+    EXPECT_EQ(readFile(dir.file("tree/b.swf")), bytesOf("movie b"));
+
+    // A folder that is no bundle is no player.
+    EXPECT_EQ(run({"pack", "--player", dir.file("tree"), dir.file("a.swf")}), 3);
+}
+
+} // namespace

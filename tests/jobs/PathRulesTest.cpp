@@ -78,4 +78,22 @@ TEST(PathRules, OutputFolders)
     EXPECT_EQ(InFolder<PosixPaths>("/out/", "/films/intro.swf"), "/out/intro.swf");
 }
 
+// The command line's names: the folder as the source spells it, or the
+// output folder; a folder given with a separator after it (a Mac bundle)
+// named for its own name.
+TEST(PathRules, CommandLineTargets)
+{
+    const std::optional<std::string> none;
+    EXPECT_EQ(TargetFor<PosixPaths>("films/intro.exe", ".swf", none), "films/intro.swf");
+    EXPECT_EQ(TargetFor<PosixPaths>("films/intro", ".swf", none), "films/intro.swf");
+    EXPECT_EQ(TargetFor<PosixPaths>("films/intro.swf", "", none), "films/intro");
+    EXPECT_EQ(TargetFor<PosixPaths>("films/intro.swf", ".exe", std::string("out")), "out/intro.exe");
+    EXPECT_EQ(TargetFor<PosixPaths>("films/Game.app/", ".swf", none), "films/Game.swf");
+    EXPECT_EQ(TargetFor<PosixPaths>("Game.app//", ".swf", std::string("/out/")), "/out/Game.swf");
+    EXPECT_EQ(TargetFor<PosixPaths>("a\\b.exe", ".swf", none), "a\\b.swf"); // a backslash is part of a name here
+    EXPECT_EQ(TargetFor<WindowsPaths>("C:\\films\\intro.EXE", ".swf", none), "C:\\films\\intro.swf");
+    EXPECT_EQ(TargetFor<WindowsPaths>("C:/films/Game.app\\", ".swf", std::string("D:\\out")), "D:\\out\\Game.swf");
+    EXPECT_EQ(TargetFor<WindowsPaths>("C:intro.exe", ".swf", none), "C:intro.swf");
+}
+
 } // namespace

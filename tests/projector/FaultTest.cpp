@@ -9,6 +9,7 @@
 #include "FileError.h"
 #include "FileSizeLimit.h"
 #include "FileStream.h"
+#include "InChild.h"
 #include "Projector.h"
 #include "TestFiles.h"
 #include "TemporarySeam.h"
@@ -98,27 +99,6 @@ public:
 private:
     std::string m_path;
 };
-
-// Runs f in a child process and returns its wait status: exit 0 when f
-// returned, 3 when it threw a FileError.
-int inChild(const std::function<void()>& f)
-{
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        int code = 0;
-        try {
-            f();
-        } catch (const FileError&) {
-            code = 3;
-        } catch (...) {
-            code = 4;
-        }
-        ::_exit(code);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return status;
-}
 
 class FaultTest : public ::testing::Test {
 protected:

@@ -1,0 +1,391 @@
+#include "MacBundle.h"
+
+#include "FileError.h"
+#include "FileStreamShared.h"
+#include "Folder.h"
+#include "MacBundlePlatform.h"
+#include "TargetLedger.h"
+#include "TemporaryName.h"
+#include "Utf8Path.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+#include <utility>
+
+namespace quendrel {
+
+namespace {
+
+std::string joinPath(const std::string& folder, const std::string& name)
+{
+    return Utf8FromPath(PathFromUtf8(folder) / PathFromUtf8(name));
+}
+
+bool endsWithNoCase(std::string_view text, std::string_view end)
+{
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    return text.size() >= end.size()
+           && std::equal(end.begin(), end.end(), text.end() - static_cast<std::ptrdiff_t>(end.size()),
+                         [&](char a, char b) { return lower(a) == lower(b); });
+}
+
+// A TemporaryName with another ending, so that file and bundle temporaries
+// share the marker and never each other's clean-up.
+std::string temporaryNameEndingIn(std::string_view suffix)
+{
+    std::string name = NewTemporaryName();
+    name.resize(name.size() - std::string_view(TemporarySuffix).size());
+    return name.append(suffix);
+}
+
+// The folder name in parent on the way to the movie; nullopt where there is
+// none, which makes the bundle no projector.
+std::optional<Folder> stepInto(const Folder& parent, const char* name)
+{
+    const std::string path = joinPath(parent.path(), name);
+    switch (detail::EntryKindOf(parent, name)) {
+    case detail::EntryKind::Missing:
+        return std::nullopt;
+    case detail::EntryKind::Link:
+        throw FileError::sourceIsLink(path);
+    default:
+        return Folder(parent, name, path); // anything but a folder is "Cannot open folder"
+    }
+}
+
+} // namespace
+
+bool IsMacBundleName(std::string_view name)
+{
+    const std::string_view extension(MacBundleExtension);
+    return name.size() > extension.size() && endsWithNoCase(name, extension);
+}
+
+// ------------------------------------------------------------- MacProjector
+
+MacProjector::MacProjector(std::string bundlePath, InputFile movie)
+    : m_bundlePath(std::move(bundlePath)), m_movie(std::move(movie))
+{
+}
+
+std::optional<MacProjector> MacProjector::openIn(const Folder& bundle, const std::string& bundlePath)
+{
+    const std::optional<Folder> contents = stepInto(bundle, MacContentsName);
+    if (!contents)
+        return std::nullopt;
+    const std::optional<Folder> resources = stepInto(*contents, MacResourcesName);
+    if (!resources)
+        return std::nullopt;
+    const std::string moviePath = joinPath(resources->path(), MacMovieName);
+    switch (detail::EntryKindOf(*resources, MacMovieName)) {
+    case detail::EntryKind::Missing:
+        return std::nullopt;
+    case detail::EntryKind::Link:
+        throw FileError::sourceIsLink(moviePath);
+    case detail::EntryKind::File:
+        return MacProjector(bundlePath, InputFile(*resources, MacMovieName, moviePath));
+    case detail::EntryKind::Folder:
+        throw FileError::cannotOpen(moviePath, std::make_error_code(std::errc::is_a_directory));
+    default:
+        // Not opened at all: opening a device may already do something.
+        throw FileError::cannotOpen(moviePath, std::make_error_code(std::errc::invalid_argument));
+    }
+}
+
+std::optional<MacProjector> MacProjector::open(const std::string& bundlePath)
+{
+    return openIn(Folder(bundlePath), bundlePath);
+}
+
+std::optional<MacProjector> MacProjector::open(const Folder& parent, const std::string& name,
+                                               const std::string& bundlePath)
+{
+    return openIn(Folder(parent, name, bundlePath), bundlePath);
+}
+
+namespace {
+
+void copyMovie(const InputFile& movie, OutputFile&& target)
+{
+    target.refuseSameFileAs(movie);
+    target.copyFrom(movie, 0, movie.size());
+    target.commit();
+}
+
+} // namespace
+
+void MacProjector::writeMovie(const std::string& targetPath, const TargetRules& rules) const
+{
+    copyMovie(m_movie, OutputFile(targetPath, rules));
+}
+
+void MacProjector::writeMovie(const Folder& folder, const std::string& name, const std::string& targetPath,
+                              const TargetRules& rules) const
+{
+    copyMovie(m_movie, OutputFile(folder, name, targetPath, rules));
+}
+
+ExtractResult ExtractMacMovie(const std::string& bundlePath, const std::string& targetPath,
+                              const ConversionRules& rules)
+{
+    const std::optional<MacProjector> projector = MacProjector::open(bundlePath);
+    if (!projector)
+        return ExtractResult::NotAProjector;
+    projector->writeMovie(targetPath, {rules.links, rules.ledger, bundlePath});
+    return ExtractResult::Extracted;
+}
+
+// ------------------------------------------------------------------ packing
+
+namespace {
+
+// Where a folder of the copy lies on the movie's way.
+enum class Level { Bundle, Contents, Resources, Inside };
+
+Level levelOf(Level parent, const std::string& name)
+{
+    if (parent == Level::Bundle && name == MacContentsName)
+        return Level::Contents;
+    if (parent == Level::Contents && name == MacResourcesName)
+        return Level::Resources;
+    return Level::Inside;
+}
+
+// The files of the copy are written only into its own temporary tree, which
+// no other program can reach into: a link there would be one the copy made.
+// They are made durable all at once, before the copy takes its name.
+const TargetRules InsideTheCopy{TargetLinks::Refuse, nullptr, {}, false};
+
+class BundleCopy {
+public:
+    BundleCopy(const InputFile& movie, const std::string& moviePath) : m_movie(movie), m_moviePath(moviePath) {}
+
+    // Copies what from holds into to, then gives to from's mode and time;
+    // level is from's place on the movie's way.
+    void copyFolder(const Folder& from, const Folder& to, Level level, int depth) const
+    {
+        if (depth > detail::MaxBundleDepth)
+            throw FileError::cannotOpenFolder(from.path(),
+                                              std::make_error_code(std::errc::too_many_symbolic_link_levels));
+        bool movieWayMet = false;
+        for (const detail::BundleEntry& entry : detail::BundleEntriesOf(from)) {
+            if (level == Level::Resources && entry.name == MacMovieName)
+                continue; // the movie takes its place, whatever it is
+            const Level below = levelOf(level, entry.name);
+            const std::string fromPath = joinPath(from.path(), entry.name);
+            const std::string toPath = joinPath(to.path(), entry.name);
+            switch (entry.kind) {
+            case detail::EntryKind::Folder: {
+                const Folder sub(from, entry.name, fromPath);
+                const Folder made = Folder::Make(to, entry.name, toPath);
+                copyFolder(sub, made, below, depth + 1);
+                movieWayMet = movieWayMet || below != Level::Inside;
+                break;
+            }
+            case detail::EntryKind::File:
+                copyFile(from, to, entry.name, fromPath, toPath);
+                break;
+            case detail::EntryKind::Link:
+                // The movie would be written through it, wherever it leads.
+                if (below != Level::Inside)
+                    throw FileError::sourceIsLink(fromPath);
+                detail::CopyLink(from, entry.name, fromPath, to);
+                detail::KeepTime(from, to, entry.name);
+                break;
+            case detail::EntryKind::Other:
+                throw FileError::notAFile(fromPath);
+            case detail::EntryKind::Missing:
+                break; // gone since the listing
+            }
+        }
+        if (level == Level::Resources)
+            putMovie(to);
+        else if (level != Level::Inside && !movieWayMet)
+            makeMoviePlace(to, level == Level::Bundle ? Level::Contents : Level::Resources);
+        detail::KeepFolderLook(from, to);
+    }
+
+private:
+    static void copyFile(const Folder& from, const Folder& to, const std::string& name, const std::string& fromPath,
+                         const std::string& toPath)
+    {
+        const InputFile input(from, name, fromPath);
+        OutputFile output(to, name, toPath, InsideTheCopy);
+        output.takePermissionsOf(input);
+        output.copyFrom(input, 0, input.size());
+        output.commit();
+        detail::KeepTime(from, to, name);
+    }
+
+    void putMovie(const Folder& resources) const
+    {
+        OutputFile output(resources, MacMovieName, joinPath(resources.path(), MacMovieName), InsideTheCopy);
+        output.takePermissionsOf(m_movie);
+        output.copyFrom(m_movie, 0, m_movie.size());
+        output.commit();
+        detail::KeepMovieTime(m_moviePath, resources, MacMovieName);
+    }
+
+    // A player without Contents or Resources gets them, made as new folders.
+    void makeMoviePlace(const Folder& parent, Level level) const
+    {
+        const char* name = level == Level::Contents ? MacContentsName : MacResourcesName;
+        const Folder made = Folder::Make(parent, name, joinPath(parent.path(), name));
+        if (level == Level::Resources)
+            putMovie(made);
+        else
+            makeMoviePlace(made, Level::Resources);
+    }
+
+    const InputFile& m_movie;
+    const std::string& m_moviePath;
+};
+
+// The target's folder, its name there, and the bundle it holds now.
+struct BundleTarget {
+    std::optional<Folder> parent;
+    std::string name;
+    std::string path; // the parent's path joined with name
+    std::optional<FileIdentity> existing;
+};
+
+void openTargetFolder(BundleTarget& target, const std::filesystem::path& where, const std::string& targetPath)
+{
+    target.name = Utf8FromPath(where.filename());
+    if (target.name.empty() || target.name == "." || target.name == "..")
+        throw FileError::cannotCreate(targetPath, std::make_error_code(std::errc::invalid_argument));
+    try {
+        target.parent.emplace(Utf8FromPath(detail::FolderOf(where)));
+    } catch (const FileError& error) {
+        throw FileError::cannotCreate(targetPath, error.reason());
+    }
+    target.path = joinPath(target.parent->path(), target.name);
+}
+
+BundleTarget lookAtTarget(const std::string& targetPath, const ConversionRules& rules)
+{
+    std::filesystem::path where = PathFromUtf8(targetPath);
+    if (!where.has_filename())
+        where = where.parent_path(); // "game.app/"
+    BundleTarget target;
+    openTargetFolder(target, where, targetPath);
+    detail::EntryKind kind = detail::EntryKindOf(*target.parent, target.name);
+    if (kind == detail::EntryKind::Link) {
+        if (rules.links == TargetLinks::Refuse)
+            throw FileError::targetIsLink(targetPath);
+        // The link stays; the folder it names, wherever it lies, is replaced.
+        std::error_code ec;
+        const std::filesystem::path resolved = std::filesystem::weakly_canonical(where, ec);
+        if (ec)
+            throw FileError::cannotCreate(targetPath, ec);
+        openTargetFolder(target, resolved, targetPath);
+        kind = detail::EntryKindOf(*target.parent, target.name);
+    }
+    if (kind == detail::EntryKind::Folder) {
+        target.existing = Folder(*target.parent, target.name, target.path).identity();
+        if (rules.ledger)
+            if (const std::string* first = rules.ledger->writerOf(*target.existing))
+                throw FileError::writtenBefore(*first);
+    } else if (kind != detail::EntryKind::Missing) {
+        throw FileError::cannotCreate(targetPath, std::make_error_code(std::errc::not_a_directory));
+    }
+    return target;
+}
+
+// Replacing the target removes the old bundle, and the copy is read while it
+// is written: neither may be the other, or hold it, nor may the old bundle
+// hold the movie.
+void refuseOverlap(const BundleTarget& target, const Folder& player, const std::string& moviePath,
+                   const std::string& targetPath)
+{
+    const auto refuse = [&] {
+        return FileError::cannotCreate(targetPath, std::make_error_code(std::errc::file_exists));
+    };
+    if (detail::FolderHolds(player, *target.parent))
+        throw refuse();
+    if (!target.existing)
+        return;
+    const Folder old(*target.parent, target.name, target.path);
+    if (old.identity() != *target.existing || detail::FolderHolds(old, player))
+        throw refuse();
+    std::error_code ec;
+    const std::filesystem::path movie = std::filesystem::canonical(PathFromUtf8(moviePath), ec);
+    std::optional<Folder> movieFolder;
+    try {
+        if (!ec)
+            movieFolder.emplace(Utf8FromPath(detail::FolderOf(movie)));
+    } catch (const FileError&) {
+        // The movie is open already; only a folder above it vanished since.
+    }
+    if (movieFolder && detail::FolderHolds(old, *movieFolder))
+        throw refuse();
+}
+
+} // namespace
+
+void PackMacProjector(const std::string& moviePath, const std::string& targetBundlePath,
+                      const std::string& playerBundlePath, const ConversionRules& rules)
+{
+    const BundleTarget target = lookAtTarget(targetBundlePath, rules);
+    const Folder player(playerBundlePath);
+    const InputFile movie(moviePath, rules.sharing);
+    refuseOverlap(target, player, moviePath, targetBundlePath);
+
+    // Keyed apart from the files' clean-up of the same folder.
+    if (detail::FirstVisitTo(PathFromUtf8(target.parent->path()) / BundleTemporarySuffix))
+        detail::RemoveStaleBundleTemporariesIn(*target.parent);
+    detail::BundleTemporary temporary(*target.parent, targetBundlePath);
+    BundleCopy(movie, moviePath).copyFolder(player, temporary.folder(), Level::Bundle, 0);
+    detail::SyncWritten(temporary.folder());
+    detail::AtBundleStep(detail::BundleStep::Filled);
+    temporary.putInPlace(target.name, target.existing);
+    if (rules.ledger)
+        rules.ledger->record(temporary.folder().identity(), moviePath);
+}
+
+std::string NewBundleTemporaryName() { return temporaryNameEndingIn(BundleTemporarySuffix); }
+
+std::string NewBundleAsideName() { return temporaryNameEndingIn(BundleAsideSuffix); }
+
+bool IsBundleTemporaryName(std::string_view name)
+{
+    const std::string_view suffix(BundleTemporarySuffix);
+    if (!name.ends_with(suffix))
+        return false;
+    std::string asFile(name.substr(0, name.size() - suffix.size()));
+    return IsTemporaryName(asFile.append(TemporarySuffix));
+}
+
+void RemoveStaleBundleTemporaries(const std::string& folder)
+{
+    try {
+        detail::RemoveStaleBundleTemporariesIn(Folder(folder));
+    } catch (const FileError&) {
+        // No folder to clean.
+    }
+}
+
+} // namespace quendrel
+
+// --------------------------------------------------------------------- seam
+
+namespace quendrel::detail {
+
+namespace {
+
+BundleSeam& installedSeam()
+{
+    static BundleSeam seam;
+    return seam;
+}
+
+} // namespace
+
+const BundleSeam& CurrentBundleSeam() { return installedSeam(); }
+
+ScopedBundleSeam::ScopedBundleSeam(BundleSeam seam) : m_previous(std::exchange(installedSeam(), std::move(seam))) {}
+
+ScopedBundleSeam::~ScopedBundleSeam() { installedSeam() = std::move(m_previous); }
+
+} // namespace quendrel::detail

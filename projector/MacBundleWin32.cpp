@@ -1,0 +1,433 @@
+#include "MacBundlePlatform.h"
+
+#include "FileError.h"
+#include "MacBundle.h"
+#include "Utf16.h"
+#include "Utf8Path.h"
+#include "Win32Files.h"
+#include "WindowsLinks.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+#include "WinApi.h"
+#include <winioctl.h>
+
+namespace quendrel::detail {
+
+namespace {
+
+// A temporary name that vanishes each time it is made is given up on.
+constexpr int TemporaryAttempts = 100;
+// The removal of a tree goes deeper than any copy makes one, and no further.
+constexpr int MaxRemovalDepth = 2 * MaxBundleDepth;
+
+std::wstring wideOf(const std::string& path)
+{
+    std::wstring wide;
+    if (!toWide(path, wide))
+        throw FileError::cannotOpen(path, errorOf(ERROR_INVALID_NAME));
+    return wide;
+}
+
+std::wstring wideIn(const Folder& folder, const std::string& name) { return inFolder(wideOf(folder.path()), wideOf(name)); }
+
+EntryKind kindOf(DWORD attributes, DWORD reparseTag)
+{
+    if (IsWalkedPastAsLink(attributes, reparseTag))
+        return EntryKind::Link;
+    if (attributes & FILE_ATTRIBUTE_DEVICE)
+        return EntryKind::Other;
+    return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? EntryKind::Folder : EntryKind::File;
+}
+
+// Calls f with each entry of the folder at path but "." and ".."; false when
+// it cannot be listed to its end.
+template <typename F>
+bool forEachEntry(const std::wstring& path, F&& f)
+{
+    WIN32_FIND_DATAW entry{};
+    const HANDLE find = ::FindFirstFileExW(forApi(inFolder(path, L"*")).c_str(), FindExInfoBasic, &entry,
+                                           FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+    if (find == INVALID_HANDLE_VALUE)
+        return ::GetLastError() == ERROR_FILE_NOT_FOUND;
+    do {
+        const std::wstring_view name = entry.cFileName;
+        if (name != L"." && name != L"..")
+            f(entry);
+    } while (::FindNextFileW(find, &entry));
+    const DWORD ended = ::GetLastError();
+    ::FindClose(find);
+    return ended == ERROR_NO_MORE_FILES;
+}
+
+// The writer's hold on its temporary folder: it may be listed and filled,
+// but no one else may delete or rename it while it is held.
+Handle holdFolder(const std::wstring& path)
+{
+    return Handle(::CreateFileW(forApi(path).c_str(), FILE_LIST_DIRECTORY | DELETE | FILE_READ_ATTRIBUTES,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+}
+
+// An entry about to be removed, held with no sharing at all: it fails while
+// anyone else has it open (a live writer, a player running from it), and
+// once held it cannot be swapped for a link. A link is opened itself.
+Handle holdAlone(const std::wstring& path)
+{
+    return Handle(::CreateFileW(forApi(path).c_str(),
+                                FILE_LIST_DIRECTORY | DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, 0,
+                                nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
+                                nullptr));
+}
+
+// Calls f with the name of each entry of the folder that h holds but "."
+// and "..", listed through the handle itself: a listing by name would be
+// another opener, which the hold keeps out.
+template <typename F>
+void forEachEntryOf(HANDLE h, F&& f)
+{
+    std::vector<unsigned char> buffer(64 * 1024);
+    for (auto kind = FileFullDirectoryRestartInfo;; kind = FileFullDirectoryInfo) {
+        if (!::GetFileInformationByHandleEx(h, kind, buffer.data(), static_cast<DWORD>(buffer.size())))
+            return; // ERROR_NO_MORE_FILES, or nothing more to be read
+        for (std::size_t at = 0;;) {
+            const auto* entry = reinterpret_cast<const FILE_FULL_DIR_INFO*>(buffer.data() + at);
+            const std::wstring name(entry->FileName, entry->FileNameLength / sizeof(wchar_t));
+            if (name != L"." && name != L"..")
+                f(name);
+            if (entry->NextEntryOffset == 0)
+                break;
+            at += entry->NextEntryOffset;
+        }
+    }
+}
+
+// Removes the entry that held holds, at path: a folder with everything in
+// it, a link itself, never what it leads to. What cannot be removed stays.
+void removeHeld(Handle& held, const std::wstring& path, int depth = 0)
+{
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!::GetFileInformationByHandle(held.get(), &info))
+        return;
+    if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !isLink(held.get())) {
+        if (depth >= MaxRemovalDepth)
+            return;
+        std::vector<std::wstring> names;
+        forEachEntryOf(held.get(), [&](std::wstring name) { names.push_back(std::move(name)); });
+        for (const std::wstring& name : names) {
+            const std::wstring inner = inFolder(path, name);
+            Handle entry = holdAlone(inner);
+            if (entry)
+                removeHeld(entry, inner, depth + 1);
+        }
+    }
+    if (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) {
+        FILE_BASIC_INFO basic{}; // zero times: left as they are
+        basic.FileAttributes = (info.dwFileAttributes & ~DWORD{FILE_ATTRIBUTE_READONLY}) | FILE_ATTRIBUTE_NORMAL;
+        ::SetFileInformationByHandle(held.get(), FileBasicInfo, &basic, sizeof basic);
+    }
+    FILE_DISPOSITION_INFO dispose{TRUE};
+    ::SetFileInformationByHandle(held.get(), FileDispositionInfo, &dispose, sizeof dispose);
+    held.reset();
+}
+
+bool moveNoReplace(const std::wstring& from, const std::wstring& to)
+{
+    return ::MoveFileExW(forApi(from).c_str(), forApi(to).c_str(), 0) != 0;
+}
+
+// Renames the folder that held holds to to, through that handle: no other
+// opener may delete or rename it meanwhile, and none can get between.
+bool renameHeld(Handle& held, const std::wstring& from, const std::wstring& to)
+{
+    if (renameByHandle(held.get(), to, false))
+        return true;
+    // File systems that cannot rename an open folder get the classic move.
+    const DWORD code = ::GetLastError();
+    if (code != ERROR_INVALID_PARAMETER && code != ERROR_NOT_SUPPORTED && code != ERROR_INVALID_FUNCTION)
+        return false;
+    held.reset();
+    return moveNoReplace(from, to);
+}
+
+void copyTime(const std::wstring& from, const std::wstring& to, DWORD openFrom)
+{
+    const Handle source(::CreateFileW(forApi(from).c_str(), FILE_READ_ATTRIBUTES,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_BACKUP_SEMANTICS | openFrom, nullptr));
+    FILETIME written{};
+    if (!source || !::GetFileTime(source.get(), nullptr, nullptr, &written))
+        return;
+    const Handle target(::CreateFileW(forApi(to).c_str(), FILE_WRITE_ATTRIBUTES,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (target)
+        ::SetFileTime(target.get(), nullptr, nullptr, &written); // a time lost costs no byte
+}
+
+// The final path of the folder at path, as the system names it after every
+// link on the way; empty when it cannot tell.
+std::wstring finalPathOf(const std::wstring& path)
+{
+    const Handle h(::CreateFileW(forApi(path).c_str(), FILE_READ_ATTRIBUTES,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                 FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!h)
+        return {};
+    const DWORD n = ::GetFinalPathNameByHandleW(h.get(), nullptr, 0, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (n == 0)
+        return {};
+    std::wstring final(n, L'\0');
+    const DWORD written = ::GetFinalPathNameByHandleW(h.get(), final.data(), n, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (written == 0 || written >= n)
+        return {};
+    final.resize(written);
+    while (final.size() > 1 && final.back() == L'\\')
+        final.pop_back();
+    return final;
+}
+
+// The parts of a symbolic link's reparse data (REPARSE_DATA_BUFFER, whose
+// declaration only the driver kit has) that its target text is read from.
+struct SymbolicLinkReparse {
+    DWORD tag;
+    WORD dataLength;
+    WORD reserved;
+    WORD substituteOffset;
+    WORD substituteLength;
+    WORD printOffset;
+    WORD printLength;
+    DWORD flags;
+};
+
+} // namespace
+
+EntryKind EntryKindOf(const Folder& folder, const std::string& name)
+{
+    WIN32_FIND_DATAW entry{};
+    const HANDLE find = ::FindFirstFileExW(forApi(wideIn(folder, name)).c_str(), FindExInfoBasic, &entry,
+                                           FindExSearchNameMatch, nullptr, 0);
+    if (find == INVALID_HANDLE_VALUE) {
+        const DWORD code = ::GetLastError();
+        // Only what is not there is missing; what cannot be looked at fails
+        // when it is opened, with its reason.
+        return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND ? EntryKind::Missing : EntryKind::Other;
+    }
+    ::FindClose(find);
+    return kindOf(entry.dwFileAttributes, entry.dwReserved0);
+}
+
+std::vector<BundleEntry> BundleEntriesOf(const Folder& folder)
+{
+    std::vector<BundleEntry> entries;
+    const bool whole = forEachEntry(wideOf(folder.path()), [&](const WIN32_FIND_DATAW& entry) {
+        entries.push_back({Utf8FromUtf16(entry.cFileName), kindOf(entry.dwFileAttributes, entry.dwReserved0)});
+    });
+    if (!whole)
+        throw FileError::cannotOpenFolder(folder.path(), lastError());
+    std::sort(entries.begin(), entries.end(),
+              [](const BundleEntry& a, const BundleEntry& b) { return a.name < b.name; });
+    return entries;
+}
+
+// Only a symbolic link is made again, and only where the system lets this
+// process make one (a privilege, or developer mode); a junction or mount
+// point has no target text of that kind.
+void CopyLink(const Folder& from, const std::string& name, const std::string& fromPath, const Folder& to)
+{
+    const std::wstring source = wideIn(from, name);
+    const Handle link = openForLook(source);
+    std::vector<unsigned char> data(MAXIMUM_REPARSE_DATA_BUFFER_SIZE);
+    DWORD returned = 0;
+    if (!link || !::DeviceIoControl(link.get(), FSCTL_GET_REPARSE_POINT, nullptr, 0, data.data(),
+                                    static_cast<DWORD>(data.size()), &returned, nullptr))
+        throw FileError::linkNotCopied(fromPath, lastError());
+    SymbolicLinkReparse head{};
+    if (returned < sizeof head)
+        throw FileError::linkNotCopied(fromPath, errorOf(ERROR_INVALID_REPARSE_DATA));
+    std::memcpy(&head, data.data(), sizeof head);
+    if (head.tag != IO_REPARSE_TAG_SYMLINK)
+        throw FileError::linkNotCopied(fromPath, errorOf(ERROR_NOT_SUPPORTED));
+    // Offsets count from the end of the head; every one is checked against
+    // what the file system returned.
+    const auto textAt = [&](WORD offset, WORD length, std::wstring& text) {
+        if (length % sizeof(wchar_t) != 0 || sizeof head + std::size_t{offset} + length > returned)
+            return false;
+        text.resize(length / sizeof(wchar_t));
+        std::memcpy(text.data(), data.data() + sizeof head + offset, length);
+        return true;
+    };
+    std::wstring print, substitute;
+    if (!textAt(head.printOffset, head.printLength, print)
+        || !textAt(head.substituteOffset, head.substituteLength, substitute))
+        throw FileError::linkNotCopied(fromPath, errorOf(ERROR_INVALID_REPARSE_DATA));
+    const std::wstring& text = print.empty() ? substitute : print;
+    const bool folder = (::GetFileAttributesW(forApi(source).c_str()) & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    const DWORD flags = (folder ? SYMBOLIC_LINK_FLAG_DIRECTORY : 0) | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE;
+    if (!::CreateSymbolicLinkW(forApi(wideIn(to, name)).c_str(), text.c_str(), flags))
+        throw FileError::linkNotCopied(fromPath, lastError());
+}
+
+void KeepTime(const Folder& from, const Folder& to, const std::string& name)
+{
+    copyTime(wideIn(from, name), wideIn(to, name), FILE_FLAG_OPEN_REPARSE_POINT);
+}
+
+void KeepMovieTime(const std::string& path, const Folder& to, const std::string& name)
+{
+    copyTime(wideOf(path), wideIn(to, name), 0);
+}
+
+// Windows tells no permission bits on folders: only the time is kept.
+void KeepFolderLook(const Folder& source, const Folder& made)
+{
+    copyTime(wideOf(source.path()), wideOf(made.path()), FILE_FLAG_OPEN_REPARSE_POINT);
+}
+
+// A folder's entries go to disk with the files that the file layer flushed.
+void SyncWritten(const Folder&) {}
+
+bool FolderHolds(const Folder& outer, const Folder& inner)
+{
+    if (outer.identity() == inner.identity())
+        return true;
+    const std::wstring above = finalPathOf(wideOf(outer.path())), below = finalPathOf(wideOf(inner.path()));
+    if (above.empty() || below.size() <= above.size() || below[above.size()] != L'\\')
+        return false;
+    // Names that differ in case alone are one name to the file system.
+    return ::CompareStringOrdinal(above.data(), static_cast<int>(above.size()), below.data(),
+                                  static_cast<int>(above.size()), TRUE)
+           == CSTR_EQUAL;
+}
+
+// ------------------------------------------------------------ the temporary
+
+// The writer holds its temporary folder from just after making it, sharing
+// neither its deletion nor its renaming: a clean-up that can open it so
+// belongs to no live writer. One that opens it in the moment between its
+// making and its holding removes it, and the writer makes another.
+struct BundleTemporary::Impl {
+    std::string targetPath;
+    std::wstring parent;
+    std::wstring path; // while the folder is a temporary
+    Handle held;
+    std::optional<Folder> folder;
+    bool placed = false;
+
+    ~Impl()
+    {
+        folder.reset();
+        if (placed || path.empty())
+            return;
+        if (!held) // let go of for a move that failed
+            held = holdFolder(path);
+        if (held)
+            removeHeld(held, path);
+    }
+
+    [[nodiscard]] FileError cannotCreate(std::error_code reason) const
+    {
+        return FileError::cannotCreate(targetPath, reason);
+    }
+};
+
+BundleTemporary::BundleTemporary(const Folder& parent, const std::string& targetPath)
+    : m_impl(std::make_unique<Impl>())
+{
+    Impl& d = *m_impl;
+    d.targetPath = targetPath;
+    d.parent = wideOf(parent.path());
+    for (int attempt = 0; !d.folder; ++attempt) {
+        if (attempt == TemporaryAttempts)
+            throw d.cannotCreate(errorOf(ERROR_BUSY));
+        const std::string name = NewBundleTemporaryName(); // ASCII
+        const std::wstring path = inFolder(d.parent, std::wstring(name.begin(), name.end()));
+        if (!::CreateDirectoryW(forApi(path).c_str(), nullptr)) {
+            if (::GetLastError() == ERROR_ALREADY_EXISTS)
+                continue;
+            throw d.cannotCreate(lastError());
+        }
+        AtBundleStep(BundleStep::Made);
+        Handle held = holdFolder(path);
+        if (!held) {
+            ::RemoveDirectoryW(forApi(path).c_str()); // a clean-up has it, or takes it now
+            continue;
+        }
+        d.path = path;
+        d.held = std::move(held);
+        d.folder.emplace(parent, name, Utf8FromUtf16(path));
+    }
+}
+
+BundleTemporary::~BundleTemporary() = default;
+
+const Folder& BundleTemporary::folder() const noexcept { return *m_impl->folder; }
+
+// Windows cannot exchange two names: the old bundle goes aside under a name
+// no clean-up takes, the new one takes its name, and on failure the old one
+// is put back. A file of the old bundle that another program holds open may
+// keep it from being moved at all, and then it stays whole; where it moves
+// (Wine), what is open of it stays in a temporary for a later clean-up.
+void BundleTemporary::putInPlace(const std::string& name, const std::optional<FileIdentity>& existing)
+{
+    Impl& d = *m_impl;
+    const std::wstring target = inFolder(d.parent, wideOf(name));
+    if (!existing) {
+        if (!renameHeld(d.held, d.path, target))
+            throw d.cannotCreate(lastError());
+        d.placed = true;
+        AtBundleStep(BundleStep::Placed);
+        return;
+    }
+
+    FileIdentity now;
+    {
+        const Handle old = openForLook(target);
+        if (!old || !identityOf(old.get(), now) || now != *existing || isLink(old.get()))
+            throw d.cannotCreate(errorOf(ERROR_BUSY)); // changed since looked at
+    }
+    const std::string asideName = NewBundleAsideName();
+    const std::wstring aside = inFolder(d.parent, std::wstring(asideName.begin(), asideName.end()));
+    if (!moveNoReplace(target, aside))
+        throw d.cannotCreate(lastError());
+    AtBundleStep(BundleStep::BetweenRenames);
+    if (!renameHeld(d.held, d.path, target)) {
+        const std::error_code reason = lastError();
+        moveNoReplace(aside, target);
+        throw d.cannotCreate(reason);
+    }
+    d.placed = true;
+    // Superseded now: a temporary that the next clean-up may take.
+    const std::string garbageName = NewBundleTemporaryName();
+    std::wstring old = inFolder(d.parent, std::wstring(garbageName.begin(), garbageName.end()));
+    if (!moveNoReplace(aside, old))
+        old = aside;
+    AtBundleStep(BundleStep::Placed);
+    Handle held = holdAlone(old);
+    if (held)
+        removeHeld(held, old);
+}
+
+void RemoveStaleBundleTemporariesIn(const Folder& folder)
+{
+    const std::wstring path = wideOf(folder.path());
+    std::vector<std::wstring> names;
+    forEachEntry(path, [&](const WIN32_FIND_DATAW& entry) {
+        if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            && !IsWalkedPastAsLink(entry.dwFileAttributes, entry.dwReserved0)
+            && IsBundleTemporaryName(Utf8FromUtf16(entry.cFileName)))
+            names.emplace_back(entry.cFileName);
+    });
+    for (const std::wstring& name : names) {
+        const std::wstring stale = inFolder(path, name);
+        // Fails while a live writer holds it.
+        Handle held = holdAlone(stale);
+        if (held && !isLink(held.get()))
+            removeHeld(held, stale);
+    }
+}
+
+} // namespace quendrel::detail

@@ -1,0 +1,749 @@
+// Mac projectors: application bundles whose movie is
+// Contents/Resources/movie.swf. Recognised without following a link inside,
+// extracted and packed under the command line's rules, the bundle written
+// under a temporary folder and put in place only once complete.
+
+#include "Errors.h"
+#include "FileError.h"
+#include "FileSizeLimit.h"
+#include "FileStream.h"
+#include "Folder.h"
+#include "InChild.h"
+#include "MacBundle.h"
+#include "MacBundlePlatform.h"
+#include "TargetLedger.h"
+#include "TestFiles.h"
+#include "Utf8Path.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <vector>
+
+#ifdef _WIN32
+#include "WinApi.h"
+#else
+#include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+using namespace quendrel;
+using namespace quendrel::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t MiB = 1 << 20;
+
+// What the command line converts with.
+struct CliRules {
+    TargetLedger ledger;
+    ConversionRules rules{Layouts::All, InputSharing::ShareRead, TargetLinks::Refuse, &ledger};
+};
+
+// ---------------------------------------------------------------- fixtures
+
+// One entry of a tree made for a test: a folder, a file with its bytes, or
+// a symbolic link with its target text; each with its own permission bits
+// and, on POSIX, a modification time of its own.
+struct Node {
+    std::string path;
+    char kind; // 'd', 'f', 'l'
+    std::string text;
+    unsigned mode = 0;
+};
+
+bool canMakeLinks(const std::string& in)
+{
+    std::error_code ec;
+    const fs::path probe = PathFromUtf8(in) / "link-probe";
+    fs::create_symlink("nowhere", probe, ec);
+    fs::remove(probe);
+    return !ec;
+}
+
+// Makes root and nodes below it, leaving out links where none can be made.
+void makeTree(const std::string& root, const std::vector<Node>& nodes, bool links = true)
+{
+    fs::create_directories(PathFromUtf8(root));
+    for (const Node& node : nodes) {
+        const fs::path path = PathFromUtf8(root) / PathFromUtf8(node.path);
+        fs::create_directories(node.kind == 'd' ? path : path.parent_path());
+        if (node.kind == 'f')
+            writeFile(Utf8FromPath(path), bytesOf(node.text));
+        else if (node.kind == 'l' && links)
+            fs::create_symlink(PathFromUtf8(node.text), path);
+    }
+#ifndef _WIN32
+    // Modes and times once everything is in: a folder without write
+    // permission could take nothing more, and every entry made changes its
+    // folder's time. Nanoseconds too, which a copy through seconds would lose.
+    long second = 1121472000; // 16 July 2005
+    for (auto node = nodes.rbegin(); node != nodes.rend(); ++node) {
+        const std::string path = Utf8FromPath(PathFromUtf8(root) / PathFromUtf8(node->path));
+        if (node->kind != 'l')
+            ::chmod(path.c_str(), node->mode);
+        else if (!links)
+            continue;
+        const timespec times[2] = {{second, 0}, {second, 123456789}};
+        ::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW);
+        second += 61;
+    }
+    const timespec times[2] = {{second, 0}, {second, 987654321}};
+    ::utimensat(AT_FDCWD, root.c_str(), times, 0);
+#endif
+}
+
+// A file's size and a digest of its bytes, short enough to read in a failure.
+std::string digestOf(const Bytes& bytes)
+{
+    std::uint64_t hash = 14695981039346656037ull;
+    for (const unsigned char b : bytes)
+        hash = (hash ^ b) * 1099511628211ull;
+    char text[48];
+    std::snprintf(text, sizeof text, "%zu bytes %016llx", bytes.size(), static_cast<unsigned long long>(hash));
+    return text;
+}
+
+// An entry as the tests compare it: its kind, its permission bits and
+// modification time (POSIX), and its bytes or its link's target text.
+std::string entryOf(const fs::path& path)
+{
+    const fs::file_status status = fs::symlink_status(path);
+    std::string text = fs::is_symlink(status) ? "link" : fs::is_directory(status) ? "folder"
+                                                       : fs::is_regular_file(status) ? "file"
+                                                                                      : "other";
+#ifndef _WIN32
+    struct stat st{};
+    ::lstat(path.c_str(), &st);
+    char look[64];
+    std::snprintf(look, sizeof look, " %03o %lld.%09ld", static_cast<unsigned>(st.st_mode & 07777),
+                  static_cast<long long>(st.st_mtim.tv_sec), st.st_mtim.tv_nsec);
+    if (!fs::is_symlink(status))
+        text += look; // a link's own bits are always 777, its time is looked at below
+    else
+        text += look + 4;
+#endif
+    if (fs::is_symlink(status))
+        text += " -> " + Utf8FromPath(fs::read_symlink(path));
+    else if (fs::is_regular_file(status))
+        text += " " + digestOf(readFile(Utf8FromPath(path)));
+    return text;
+}
+
+// Every entry at and below root, by its path below root, links not followed.
+using Tree = std::map<std::string, std::string>;
+
+Tree treeOf(const std::string& root)
+{
+    Tree tree;
+    const fs::path top = PathFromUtf8(root);
+    if (!fs::exists(fs::symlink_status(top)))
+        return tree;
+    tree["."] = entryOf(top);
+    if (!fs::is_directory(fs::symlink_status(top)))
+        return tree;
+    for (const auto& entry : fs::recursive_directory_iterator(top))
+        tree[Utf8FromPath(entry.path().lexically_relative(top).generic_string())] = entryOf(entry.path());
+    return tree;
+}
+
+// What a folder holds, without the folder's own entry: its time changes
+// whenever a temporary comes and goes in it.
+Tree contentsOf(const std::string& root)
+{
+    Tree tree = treeOf(root);
+    tree.erase(".");
+    return tree;
+}
+
+// Runs a test's body in another working folder, so that texts hold short paths.
+class InFolder {
+public:
+    explicit InFolder(const std::string& path) : m_previous(fs::current_path()) { fs::current_path(PathFromUtf8(path)); }
+    ~InFolder() { fs::current_path(m_previous); }
+    InFolder(const InFolder&) = delete;
+    InFolder& operator=(const InFolder&) = delete;
+
+private:
+    fs::path m_previous;
+};
+
+// A Flash Player bundle as it comes from a Mac: the program, its property
+// list, a framework whose versions are reached through links, a folder
+// nobody may write to, a link that leads nowhere, and a movie of its own.
+const std::vector<Node> PlayerNodes = {
+    {"Contents", 'd', "", 0755},
+    {"Contents/Info.plist", 'f', "<plist>Flash Player</plist>", 0644},
+    {"Contents/PkgInfo", 'f', "APPLSWF2", 0444},
+    {"Contents/MacOS", 'd', "", 0755},
+    {"Contents/MacOS/Flash Player", 'f', std::string(70000, 'p'), 0755},
+    {"Contents/Resources", 'd', "", 0750},
+    {"Contents/Resources/movie.swf", 'f', "the player's own movie", 0644},
+    {"Contents/Resources/player.icns", 'f', "icon", 0600},
+    {"Contents/Frameworks/Lib.framework/Versions/A", 'd', "", 0755},
+    {"Contents/Frameworks/Lib.framework/Versions/A/Lib", 'f', "library", 0711},
+    {"Contents/Frameworks/Lib.framework/Versions/Current", 'l', "A"},
+    {"Contents/Frameworks/Lib.framework/Lib", 'l', "Versions/Current/Lib"},
+    {"Contents/Frameworks/Lib.framework", 'd', "", 0755},
+    {"Contents/Frameworks", 'd', "", 0755},
+    {"Contents/Locked", 'd', "", 0555},
+    {"Contents/Dangling", 'l', "/nowhere/at/all"},
+};
+
+class MacBundleTest : public ::testing::Test {
+protected:
+    TempDir dir;
+    const bool links = canMakeLinks(dir.path());
+    const std::string player = dir.file("Player.app");
+    const std::string moviePath = dir.file("movie.swf");
+    const Bytes movie = patternBytes(30000, 7);
+
+    void SetUp() override
+    {
+        makeTree(player, PlayerNodes, links);
+        writeFile(moviePath, movie);
+#ifndef _WIN32
+        ::chmod(moviePath.c_str(), 0640);
+#endif
+    }
+
+    // The bundle's movie, as a reader finds it.
+    static Bytes movieIn(const std::string& bundle)
+    {
+        const std::optional<MacProjector> projector = MacProjector::open(bundle);
+        if (!projector)
+            return bytesOf("(no projector)");
+        Bytes bytes(static_cast<std::size_t>(projector->movieSize()));
+        projector->movie().readAt(0, bytes.data(), bytes.size());
+        return bytes;
+    }
+
+    void makeBundle(const std::string& name, const std::string& movieText)
+    {
+        makeTree(dir.file(name), {{"Contents/Resources", 'd', "", 0755},
+                                  {"Contents/Resources/movie.swf", 'f', movieText, 0644}});
+    }
+};
+
+// -------------------------------------------------------------- round trip
+
+TEST_F(MacBundleTest, RoundTripKeepsEveryFileModeAndLink)
+{
+    CliRules cli;
+#ifndef _WIN32
+    // The bits come from the player, not from the umask.
+    const mode_t umask = ::umask(077);
+#endif
+    PackMacProjector(moviePath, dir.file("game.app"), player, cli.rules);
+#ifndef _WIN32
+    ::umask(umask);
+#endif
+
+    Tree expected = treeOf(player);
+    expected["Contents/Resources/movie.swf"] = entryOf(PathFromUtf8(moviePath));
+    EXPECT_EQ(treeOf(dir.file("game.app")), expected);
+    if (links) {
+        EXPECT_EQ(expected["Contents/Frameworks/Lib.framework/Versions/Current"].substr(0, 4), "link");
+    }
+
+    EXPECT_EQ(ExtractMacMovie(dir.file("game.app"), dir.file("game.swf"), cli.rules), ExtractResult::Extracted);
+    EXPECT_EQ(readFile(dir.file("game.swf")), movie);
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"Player.app", "game.app", "game.swf", "movie.swf"}));
+}
+
+TEST_F(MacBundleTest, MoviePlaceIsMadeWherePlayerHasNone)
+{
+    struct Case {
+        const char* what;
+        std::vector<Node> nodes;
+    };
+    const std::vector<Case> cases = {
+        {"no Contents", {{"ReadMe", 'f', "read me", 0644}}},
+        {"no Resources", {{"Contents/Info.plist", 'f', "plist", 0644}}},
+        {"no movie", {{"Contents/Resources/player.icns", 'f', "icon", 0644}}},
+        {"a folder named movie.swf", {{"Contents/Resources/movie.swf/x", 'f', "x", 0644}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string bare = dir.file("Bare.app"), target = dir.file("bare-game.app");
+        makeTree(bare, c.nodes);
+        PackMacProjector(moviePath, target, bare, CliRules().rules);
+        EXPECT_EQ(movieIn(target), movie);
+        Tree made = treeOf(target);
+        for (const auto& [path, entry] : treeOf(bare))
+            if (entry.starts_with("file") && !path.starts_with("Contents/Resources/movie.swf")) {
+                EXPECT_EQ(made[path], entry) << path;
+            }
+        fs::remove_all(PathFromUtf8(bare));
+        fs::remove_all(PathFromUtf8(target));
+    }
+}
+
+// ------------------------------------------------------------- recognition
+
+TEST_F(MacBundleTest, MovieIsFoundOnlyWithoutLinksOnTheWay)
+{
+    writeFile(dir.file("secret"), bytesOf("not for a movie"));
+    makeBundle("elsewhere.app", "a movie elsewhere");
+    const std::string elsewhere = dir.file("elsewhere.app");
+    const std::string resources = "Contents/Resources", moviePlace = "Contents/Resources/movie.swf";
+
+    struct Case {
+        const char* what;
+        std::vector<Node> nodes;
+        std::string expected;        // "movie N bytes", "no projector" or an error's text
+        bool needsLinks = false;
+    };
+    const auto in = [](const std::string& inner) { return "x.app" + std::string(1, fs::path::preferred_separator) + inner; };
+    const std::vector<Case> cases = {
+        {"the movie", {{moviePlace, 'f', "FWS movie", 0644}}, "movie 9 bytes"},
+        {"an empty folder", {}, "no projector"},
+        {"Contents only", {{"Contents/MacOS/x", 'f', "x", 0755}}, "no projector"},
+        {"Resources without a movie", {{resources + "/icon", 'f', "x", 0644}}, "no projector"},
+        {"Contents a file", {{"Contents", 'f', "x", 0644}}, "Cannot open folder " + in("Contents")},
+        {"movie.swf a folder", {{moviePlace + "/x", 'f', "x", 0644}},
+         "Cannot open file " + in(Utf8FromPath(PathFromUtf8(moviePlace).make_preferred()))},
+        {"movie.swf a link to a file of the system", {{resources, 'd', "", 0755}, {moviePlace, 'l', dir.file("secret")}},
+         "Not read through the symbolic link " + in(Utf8FromPath(PathFromUtf8(moviePlace).make_preferred())), true},
+        {"Resources a link to another bundle's", {{"Contents", 'd', "", 0755}, {resources, 'l', elsewhere + "/Contents/Resources"}},
+         "Not read through the symbolic link " + in(Utf8FromPath(PathFromUtf8(resources).make_preferred())), true},
+        {"Contents a link to the root", {{"Contents", 'l', "/"}}, "Not read through the symbolic link " + in("Contents"), true},
+    };
+    const auto outcome = [](const std::function<std::optional<MacProjector>()>& open) {
+        std::string result;
+        const std::string error = errorOf([&] {
+            const std::optional<MacProjector> projector = open();
+            result = projector ? "movie " + std::to_string(projector->movieSize()) + " bytes" : "no projector";
+        });
+        return error == "(no error)" ? result : error;
+    };
+    const InFolder here(dir.path());
+    for (const Case& c : cases) {
+        if (c.needsLinks && !links)
+            continue;
+        SCOPED_TRACE(c.what);
+        makeTree(dir.file("x.app"), c.nodes);
+        EXPECT_EQ(outcome([] { return MacProjector::open("x.app"); }), c.expected);
+        EXPECT_EQ(outcome([] { return MacProjector::open(Folder("."), "x.app", "x.app"); }), c.expected);
+        fs::remove_all(PathFromUtf8(dir.file("x.app")));
+    }
+#ifndef _WIN32
+    SCOPED_TRACE("movie.swf a FIFO, never opened");
+    makeTree(dir.file("x.app"), {{resources, 'd', "", 0755}});
+    ASSERT_EQ(::mkfifo(dir.file("x.app/" + moviePlace).c_str(), 0644), 0);
+    EXPECT_EQ(outcome([] { return MacProjector::open("x.app"); }), "Cannot open file " + in(moviePlace));
+#endif
+    if (links) {
+        SCOPED_TRACE("the bundle a link: followed as named, passed over in a walk");
+        fs::create_directory_symlink("elsewhere.app", "link.app");
+        EXPECT_EQ(outcome([] { return MacProjector::open("link.app"); }), "movie 17 bytes");
+        EXPECT_EQ(outcome([] { return MacProjector::open(Folder("."), "link.app", "link.app"); }),
+                  "Cannot open folder link.app");
+    }
+    EXPECT_EQ(readFile(dir.file("secret")), bytesOf("not for a movie"));
+}
+
+TEST(MacBundleNames, BundlesAndTheirTemporaries)
+{
+    EXPECT_TRUE(IsMacBundleName("game.app"));
+    EXPECT_TRUE(IsMacBundleName("Game.APP"));
+    EXPECT_FALSE(IsMacBundleName(".app"));
+    EXPECT_FALSE(IsMacBundleName("game.app.zip"));
+    EXPECT_FALSE(IsMacBundleName("gameapp"));
+
+    const std::string made = NewBundleTemporaryName();
+    EXPECT_TRUE(IsBundleTemporaryName(made)) << made;
+    EXPECT_EQ(made.size(), std::string(".quendrel-0123456789abcdef.app.tmp").size());
+    EXPECT_FALSE(IsBundleTemporaryName(NewBundleAsideName()));
+}
+
+// -------------------------------------------------------------- extraction
+
+TEST_F(MacBundleTest, ExtractionKeepsTheCommandLineRules)
+{
+    makeBundle("a.app", "movie a");
+    makeBundle("b.app", "movie b");
+    CliRules cli;
+    fs::create_directory(PathFromUtf8(dir.file("out")));
+    const std::string target = dir.file("out/x.swf");
+
+    // Two bundles of one target in a run: the first movie stays.
+    EXPECT_EQ(ExtractMacMovie(dir.file("a.app"), target, cli.rules), ExtractResult::Extracted);
+    EXPECT_EQ(errorOf([&] { ExtractMacMovie(dir.file("b.app"), target, cli.rules); }),
+              "Already written in this run from " + dir.file("a.app"));
+    EXPECT_EQ(readFile(target), bytesOf("movie a"));
+
+    // The movie itself as the target.
+    const std::string inside = dir.file("a.app/Contents/Resources/movie.swf");
+    EXPECT_EQ(errorOf([&] { ExtractMacMovie(dir.file("a.app"), inside, CliRules().rules); }),
+              "Cannot create file " + inside);
+    EXPECT_EQ(readFile(inside), bytesOf("movie a"));
+
+    // A walk's form: the bundle and the target by name in their folders.
+    const Folder folder(dir.path()), out(dir.file("out"));
+    MacProjector::open(folder, "b.app", dir.file("b.app"))->writeMovie(out, "b.swf", dir.file("out/b.swf"), {});
+    EXPECT_EQ(readFile(dir.file("out/b.swf")), bytesOf("movie b"));
+}
+
+TEST_F(MacBundleTest, LinkedTargetIsRefusedAndLeftAsItIs)
+{
+    if (!links)
+        GTEST_SKIP() << "no symbolic links here";
+    makeBundle("a.app", "movie a");
+    makeBundle("real.app", "the real bundle's movie");
+    writeFile(dir.file("real.swf"), bytesOf("the real movie"));
+    fs::create_symlink("real.swf", PathFromUtf8(dir.file("linked.swf")));
+    fs::create_directory_symlink("real.app", PathFromUtf8(dir.file("linked.app")));
+    const Tree before = contentsOf(dir.path());
+
+    EXPECT_EQ(errorOf([&] { ExtractMacMovie(dir.file("a.app"), dir.file("linked.swf"), CliRules().rules); }),
+              "Not written through the symbolic link " + dir.file("linked.swf"));
+    EXPECT_EQ(errorOf([&] { PackMacProjector(moviePath, dir.file("linked.app"), player, CliRules().rules); }),
+              "Not written through the symbolic link " + dir.file("linked.app"));
+    EXPECT_EQ(contentsOf(dir.path()), before);
+
+    // The window's rule: the link stays, the bundle it names is replaced.
+    ConversionRules through;
+    PackMacProjector(moviePath, dir.file("linked.app"), player, through);
+    EXPECT_TRUE(fs::is_symlink(PathFromUtf8(dir.file("linked.app"))));
+    EXPECT_EQ(movieIn(dir.file("real.app")), movie);
+}
+
+TEST_F(MacBundleTest, NotExtractedWhatIsNoMovie)
+{
+    fs::create_directory(PathFromUtf8(dir.file("Other.app")));
+    EXPECT_EQ(ExtractMacMovie(dir.file("Other.app"), dir.file("m.swf"), CliRules().rules), ExtractResult::NotAProjector);
+    EXPECT_EQ(errorOf([&] { ExtractMacMovie(moviePath, dir.file("m.swf"), CliRules().rules); }),
+              "Cannot open folder " + moviePath);
+    EXPECT_EQ(errorOf([&] { ExtractMacMovie(dir.file("gone.app"), dir.file("m.swf"), CliRules().rules); }),
+              "Cannot open folder " + dir.file("gone.app"));
+    EXPECT_FALSE(exists(dir.file("m.swf")));
+}
+
+// ----------------------------------------------------------------- packing
+
+TEST_F(MacBundleTest, PackRefusesOverlapsAndWrongTargetsBeforeWritingAnything)
+{
+    makeBundle("holder.app", "holder's movie");
+    makeTree(dir.file("holder.app/Contents/Resources/Inner.app"), {{"Contents/MacOS/p", 'f', "inner player", 0755}});
+    writeFile(dir.file("game.app"), bytesOf("a file of that name"));
+    const std::string heldMovie = dir.file("holder.app/Contents/Resources/movie.swf");
+
+    struct Case {
+        const char* what;
+        std::string movie, target, player, expected;
+    };
+    const auto cannotCreate = [](const std::string& path) { return "Cannot create file " + path; };
+    const std::vector<Case> cases = {
+        {"the player itself", moviePath, player, player, cannotCreate(player)},
+        {"the player by another spelling", moviePath, dir.file("Player.app/Contents/../../Player.app"), player,
+         cannotCreate(dir.file("Player.app/Contents/../../Player.app"))},
+        {"inside the player", moviePath, dir.file("Player.app/Contents/game.app"), player,
+         cannotCreate(dir.file("Player.app/Contents/game.app"))},
+        {"holding the player", moviePath, dir.file("holder.app"), dir.file("holder.app/Contents/Resources/Inner.app"),
+         cannotCreate(dir.file("holder.app"))},
+        {"holding the movie", heldMovie, dir.file("holder.app"), player, cannotCreate(dir.file("holder.app"))},
+        {"a file", moviePath, dir.file("game.app"), player, cannotCreate(dir.file("game.app"))},
+        {"in a folder that is not there", moviePath, dir.file("gone/game.app"), player,
+         cannotCreate(dir.file("gone/game.app"))},
+        {"a player that is no folder", moviePath, dir.file("new.app"), moviePath, "Cannot open folder " + moviePath},
+        {"a movie that is not there", dir.file("gone.swf"), dir.file("new.app"), player,
+         "Cannot open file " + dir.file("gone.swf")},
+    };
+    const Tree before = contentsOf(dir.path());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(errorOf([&] { PackMacProjector(c.movie, c.target, c.player, CliRules().rules); }), c.expected);
+        EXPECT_EQ(contentsOf(dir.path()), before);
+    }
+}
+
+TEST_F(MacBundleTest, PackRefusesWhatItCannotCopyAndLeavesTheOldBundleWhole)
+{
+    makeBundle("game.app", "the old movie");
+    struct Case {
+        const char* what;
+        std::vector<Node> nodes;
+        std::function<void(const std::string&)> make; // what makeTree cannot
+        std::string expected;
+        bool needsLinks = false;
+    };
+    const std::string bad = dir.file("Bad.app");
+    std::vector<Case> cases = {
+        {"Resources a link", {{"Contents", 'd', "", 0755}, {"Contents/Resources", 'l', dir.path()}}, {},
+         "Not read through the symbolic link " + dir.file("Bad.app/Contents/Resources"), true},
+        {"Contents a link", {{"Contents", 'l', player + "/Contents"}}, {},
+         "Not read through the symbolic link " + dir.file("Bad.app/Contents"), true},
+    };
+#ifndef _WIN32
+    cases.push_back({"a FIFO among the files", PlayerNodes,
+                     [](const std::string& root) { ::mkfifo((root + "/Contents/MacOS/pipe").c_str(), 0644); },
+                     "Not a file, folder or symbolic link: " + dir.file("Bad.app/Contents/MacOS/pipe")});
+#endif
+    for (const Case& c : cases) {
+        if (c.needsLinks && !links)
+            continue;
+        SCOPED_TRACE(c.what);
+        makeTree(bad, c.nodes, links);
+        if (c.make)
+            c.make(bad);
+        const Tree before = contentsOf(dir.path());
+        EXPECT_EQ(errorOf([&] { PackMacProjector(moviePath, dir.file("game.app"), bad, CliRules().rules); }),
+                  c.expected);
+        EXPECT_EQ(contentsOf(dir.path()), before);
+        fs::remove_all(PathFromUtf8(bad));
+    }
+}
+
+TEST_F(MacBundleTest, ExistingBundleIsReplacedWhole)
+{
+    for (const bool exchangeRefused : {false, true}) {
+        SCOPED_TRACE(exchangeRefused ? "moved aside, then removed" : "names exchanged");
+        const detail::ScopedBundleSeam seam({exchangeRefused, {}});
+        makeTree(dir.file("game.app"), {{"Contents/Resources/movie.swf", 'f', "the old movie", 0644},
+                                        {"Contents/Old/only-in-the-old", 'f', "old", 0444},
+                                        {"Contents/Old", 'd', "", 0555}});
+        CliRules cli;
+        PackMacProjector(moviePath, dir.file("game.app"), player, cli.rules);
+        Tree expected = treeOf(player);
+        expected["Contents/Resources/movie.swf"] = entryOf(PathFromUtf8(moviePath));
+        EXPECT_EQ(treeOf(dir.file("game.app")), expected);
+        EXPECT_EQ(dir.entries(), (std::vector<std::string>{"Player.app", "game.app", "movie.swf"}));
+
+        // The same bundle again in the run: the first stays as written.
+        writeFile(dir.file("other.swf"), bytesOf("another movie"));
+        EXPECT_EQ(errorOf([&] { PackMacProjector(dir.file("other.swf"), dir.file("game.app"), player, cli.rules); }),
+                  "Already written in this run from " + moviePath);
+        EXPECT_EQ(treeOf(dir.file("game.app")), expected);
+        fs::remove(PathFromUtf8(dir.file("other.swf")));
+        fs::remove_all(PathFromUtf8(dir.file("game.app")));
+    }
+}
+
+#ifndef _WIN32
+
+// On Windows no one but the writer may rename its temporary while it holds it.
+TEST_F(MacBundleTest, OldBundleIsPutBackWhenTheNewOneCannotTakeItsName)
+{
+    makeBundle("game.app", "the old movie");
+    const Tree before = contentsOf(dir.path());
+    // Between the two renames the new bundle loses its temporary name.
+    const detail::ScopedBundleSeam seam({true, [&](detail::BundleStep step) {
+                                             if (step != detail::BundleStep::BetweenRenames)
+                                                 return;
+                                             for (const std::string& name : dir.entries())
+                                                 if (IsBundleTemporaryName(name))
+                                                     fs::rename(PathFromUtf8(dir.file(name)),
+                                                                PathFromUtf8(dir.file("taken.app")));
+                                         }});
+    EXPECT_EQ(errorOf([&] { PackMacProjector(moviePath, dir.file("game.app"), player, CliRules().rules); }),
+              "Cannot create file " + dir.file("game.app"));
+    fs::remove_all(PathFromUtf8(dir.file("taken.app")));
+    EXPECT_EQ(contentsOf(dir.path()), before);
+}
+
+// ------------------------------------------------------ faults from outside
+
+TEST_F(MacBundleTest, DiskFullHalfWayLeavesTheOldBundleWholeAndNoTemporary)
+{
+    // RLIMIT_FSIZE bounds each file: below the player's largest file the copy
+    // fails in the player, above it and below the movie in the movie.
+    writeFile(player + "/Contents/MacOS/Flash Player", patternBytes(2 * MiB + 99, 8));
+    writeFile(moviePath, patternBytes(3 * MiB + 7, 9));
+    makeBundle("game.app", "the old movie");
+    const Tree before = contentsOf(dir.path());
+    for (const std::uint64_t limit : {std::uint64_t{0}, std::uint64_t{MiB}, 2 * MiB + 98, 2 * MiB + 100, 3 * MiB}) {
+        SCOPED_TRACE("each file at most " + std::to_string(limit) + " bytes");
+        std::string error;
+        {
+            FileSizeLimit full(limit);
+            error = errorOf([&] { PackMacProjector(moviePath, dir.file("game.app"), player, CliRules().rules); });
+        }
+        EXPECT_EQ(error, "Stream write error");
+        EXPECT_EQ(contentsOf(dir.path()), before);
+    }
+}
+
+TEST_F(MacBundleTest, KilledRunLeavesOnlyWhatTheNextOneClearsAway)
+{
+    struct Case {
+        const char* what;
+        detail::BundleStep step;
+        bool exchangeRefused;
+        const char* gameAppHolds;  // its movie, if it is there
+        std::size_t temporaries;   // left by the kill
+        std::size_t asides;        // old bundles moved aside, never removed
+    };
+    const Case cases[] = {
+        {"complete, not yet in place", detail::BundleStep::Filled, false, "the old movie", 1, 0},
+        {"in place, the old one not yet removed", detail::BundleStep::Placed, false, "the new movie", 1, 0},
+        {"between moving the old one aside and the new one in", detail::BundleStep::BetweenRenames, true,
+         "(no projector)", 1, 1},
+    };
+    const auto count = [&](const char* suffix) {
+        const auto names = dir.entries();
+        return static_cast<std::size_t>(std::count_if(names.begin(), names.end(), [&](const std::string& name) {
+            return name.starts_with(".quendrel-") && name.ends_with(suffix);
+        }));
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        makeBundle("game.app", "the old movie");
+        writeFile(moviePath, bytesOf("the new movie"));
+        const int status = inChild([&] {
+            const detail::ScopedBundleSeam seam({c.exchangeRefused, [&](detail::BundleStep step) {
+                                                     if (step == c.step)
+                                                         ::raise(SIGKILL);
+                                                 }});
+            PackMacProjector(moviePath, dir.file("game.app"), player, CliRules().rules);
+        });
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+        EXPECT_EQ(exists(dir.file("game.app")) ? movieIn(dir.file("game.app")) : bytesOf("(no projector)"),
+                  bytesOf(c.gameAppHolds));
+        EXPECT_EQ(count(".app.tmp"), c.temporaries);
+        EXPECT_EQ(count(".app.old"), c.asides);
+
+        // The next bundle into the folder clears the temporary away; an old
+        // bundle moved aside is the user's and stays.
+        writeFile(dir.file("later.swf"), bytesOf("a later movie"));
+        EXPECT_EQ(inChild([&] { PackMacProjector(dir.file("later.swf"), dir.file("later.app"), player, {}); }), 0);
+        EXPECT_EQ(movieIn(dir.file("later.app")), bytesOf("a later movie"));
+        EXPECT_EQ(count(".app.tmp"), 0u);
+        EXPECT_EQ(count(".app.old"), c.asides);
+        for (const std::string& name : dir.entries())
+            if (name.ends_with(".app.old")) {
+                EXPECT_EQ(movieIn(dir.file(name)), bytesOf("the old movie"));
+            }
+        for (const std::string& name : dir.entries())
+            if (name != "Player.app" && name != "movie.swf")
+                fs::remove_all(PathFromUtf8(dir.file(name)));
+    }
+}
+
+TEST_F(MacBundleTest, OnlyOurOwnTemporariesAreEverRemoved)
+{
+    const std::string outside = dir.file("outside");
+    makeTree(outside, {{"keep", 'f', "kept", 0644}});
+    // Left by a killed run: what it holds, a folder without write permission
+    // and links out of it, which are removed, never followed.
+    const std::string stale = ".quendrel-0123456789abcdef.app.tmp";
+    makeTree(dir.file(stale), {{"Contents/MacOS/Flash Player", 'f', "partial", 0755},
+                               {"Contents/Locked/file", 'f', "x", 0444},
+                               {"Contents/Locked", 'd', "", 0555},
+                               {"Contents/out", 'l', outside},
+                               {"Contents/keep", 'l', outside + "/keep"}});
+    // Being written by a live run.
+    const std::string live = ".quendrel-00000000000000aa.app.tmp";
+    makeTree(dir.file(live), {{"Contents/MacOS/Flash Player", 'f', "being written", 0755}});
+    const int held = ::open(dir.file(live).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+    // The user's, however close they come.
+    const std::vector<std::string> users = {
+        ".quendrel-00000000000000ff.tmp",      ".quendrel-0123456789abcdef.app",
+        ".quendrel-0123456789ABCDEF.app.tmp",  ".quendrel-0123456789abcdef.app.tmp.bak",
+        ".quendrel-0123456789abcde.app.tmp",   ".quendrel-0123456789abcdef0.app.tmp",
+        "quendrel-0123456789abcdef.app.tmp",   ".quendrel-3333333333333333.app.old",
+    };
+    for (const std::string& name : users)
+        makeTree(dir.file(name), {{"mine", 'f', "the user's " + name, 0644}});
+    writeFile(dir.file(".quendrel-1111111111111111.app.tmp"), bytesOf("a file, not a folder"));
+    fs::create_directory_symlink(outside, PathFromUtf8(dir.file(".quendrel-2222222222222222.app.tmp")));
+    Tree expected = contentsOf(dir.path());
+    std::erase_if(expected, [&](const auto& entry) {
+        return entry.first == stale || entry.first.starts_with(stale + "/");
+    });
+
+    EXPECT_EQ(inChild([&] { PackMacProjector(moviePath, dir.file("game.app"), player, CliRules().rules); }), 0);
+    Tree after = contentsOf(dir.path());
+    std::erase_if(after, [](const auto& entry) { return entry.first.starts_with("game.app"); }); // made by the pack
+    EXPECT_EQ(after, expected);
+
+    ::close(held); // its writer is gone
+    RemoveStaleBundleTemporaries(dir.path());
+    EXPECT_FALSE(exists(dir.file(live)));
+    EXPECT_EQ(readFile(outside + "/keep"), bytesOf("kept"));
+}
+
+TEST_F(MacBundleTest, CleanUpInAnotherRunCannotTakeTheBundleFromItsWriter)
+{
+    // Another run's clean-up at the worst moments: after the temporary is
+    // made, before its writer holds it; and once it is complete.
+    int made = 0, cleanUps = 0;
+    const detail::ScopedBundleSeam seam({false, [&](detail::BundleStep step) {
+                                             if ((step == detail::BundleStep::Made && ++made == 1)
+                                                 || step == detail::BundleStep::Filled) {
+                                                 ++cleanUps;
+                                                 EXPECT_EQ(inChild([&] { RemoveStaleBundleTemporaries(dir.path()); }), 0);
+                                             }
+                                         }});
+    PackMacProjector(moviePath, dir.file("game.app"), player, CliRules().rules);
+    EXPECT_EQ(made, 2) << "the first temporary, not yet held, was the clean-up's to take";
+    EXPECT_EQ(cleanUps, 2);
+    EXPECT_EQ(movieIn(dir.file("game.app")), movie);
+    EXPECT_EQ(treeOf(dir.file("game.app")).size(), treeOf(player).size());
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"Player.app", "game.app", "movie.swf"}));
+}
+
+#else
+
+// --------------------------------------------------------------- Windows
+
+TEST_F(MacBundleTest, OldBundleWithAFileOpenElsewhereLosesNothing)
+{
+    makeBundle("game.app", "the old movie");
+    const Tree before = contentsOf(dir.path());
+    const std::string open = dir.file("game.app/Contents/Resources/movie.swf");
+    const HANDLE held = ::CreateFileW(PathFromUtf8(open).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                      OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    const std::string error =
+        errorOf([&] { PackMacProjector(moviePath, dir.file("game.app"), player, CliRules().rules); });
+    if (error != "(no error)") {
+        // Windows moves no folder that holds a file open elsewhere.
+        EXPECT_EQ(error, "Cannot create file " + dir.file("game.app"));
+        ::CloseHandle(held);
+        EXPECT_EQ(contentsOf(dir.path()), before);
+        return;
+    }
+    // Wine moves it: the new bundle is in place, and what of the old one is
+    // still open stays in a temporary, for the next clean-up once let go.
+    EXPECT_EQ(movieIn(dir.file("game.app")), movie);
+    Bytes stillOpen(13);
+    DWORD read = 0;
+    EXPECT_TRUE(::ReadFile(held, stillOpen.data(), 13, &read, nullptr) && read == 13);
+    EXPECT_EQ(stillOpen, bytesOf("the old movie"));
+    ::CloseHandle(held);
+    RemoveStaleBundleTemporaries(dir.path());
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"Player.app", "game.app", "movie.swf"}));
+}
+
+TEST_F(MacBundleTest, TemporaryOfALiveWriterIsLeftAlone)
+{
+    const std::string live = dir.file(".quendrel-00000000000000aa.app.tmp");
+    makeTree(live, {{"Contents/MacOS/Flash Player", 'f', "being written", 0755}});
+    // As a writer holds it: no other opener may delete or rename it.
+    const HANDLE held = ::CreateFileW(PathFromUtf8(live).c_str(), FILE_LIST_DIRECTORY | DELETE,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    RemoveStaleBundleTemporaries(dir.path());
+    EXPECT_EQ(readFile(live + "/Contents/MacOS/Flash Player"), bytesOf("being written"));
+    ::CloseHandle(held);
+    RemoveStaleBundleTemporaries(dir.path());
+    EXPECT_FALSE(exists(live));
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"Player.app", "movie.swf"}));
+}
+
+#endif
+
+} // namespace
