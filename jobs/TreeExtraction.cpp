@@ -22,6 +22,10 @@
 #include <thread>
 #include <utility>
 
+#ifndef _WIN32
+#include <sys/resource.h>
+#endif
+
 namespace fs = std::filesystem;
 
 namespace quendrel {
@@ -55,23 +59,37 @@ struct Step {
 
 // Opens a step's file and tells its layout; only a projector stays open, for
 // the copy, which then reads the very file that was looked into. Touches the
-// step's findings only, not whether it has been looked into.
+// step's findings only, not whether it has been looked into. A walked file's
+// path is kept only where a text will name it: most files are no projectors.
 void lookInto(Step& step)
 {
+    thread_local std::string path;
     try {
-        if (step.in)
-            step.source = NativePaths::Join(step.in->folder.path(), step.name);
+        if (step.in) {
+            path = step.in->folder.path();
+            path = NativePaths::Join(path, step.name);
+        } else {
+            path = step.source;
+        }
         if (step.bundle) {
-            step.mac = step.in ? MacProjector::open(step.in->folder, step.name, step.source)
-                               : MacProjector::open(step.source);
+            step.source = path;
+            step.mac = step.in ? MacProjector::open(step.in->folder, step.name, path) : MacProjector::open(path);
             return;
         }
-        InputFile input = step.in ? InputFile(step.in->folder, step.name, step.source)
-                                  : InputFile(step.source, InputSharing::ShareRead);
-        step.recognition = RecogniseProjector(input, Layouts::All);
-        if (step.recognition.layout != ProjectorLayout::None)
-            step.input.emplace(std::move(input));
+        if (step.in) {
+            FileLook look = step.in->folder.look(step.name, path);
+            step.recognition = look.recognition;
+            step.input = std::move(look.projector);
+        } else {
+            InputFile input(path, InputSharing::ShareRead);
+            step.recognition = RecogniseProjector(input, Layouts::All);
+            if (step.recognition.layout != ProjectorLayout::None)
+                step.input.emplace(std::move(input));
+        }
+        if (step.input)
+            step.source = path;
     } catch (const FileError& error) {
+        step.source = path;
         step.error = error;
     } catch (...) {
         step.fault = std::current_exception();
@@ -82,15 +100,16 @@ void lookInto(Step& step)
 // walk finishes each step in its own order once it has been looked into:
 // what the run reports and writes is exactly what a walk on one thread
 // would. The walk hands steps over a batch at a time and helps with the
-// looking while it waits; at most Window steps wait at once, so that memory
-// and open files stay bounded whatever the tree holds.
+// looking while it waits; at most a window of steps wait at once, so that
+// memory and open files stay bounded whatever the tree holds.
 class LookAhead {
 public:
-    static constexpr std::size_t Window = 512;
-    static constexpr std::size_t Batch = 32;
+    static constexpr std::size_t MostWaiting = 512;
+    static constexpr std::size_t MostInBatch = 32;
 
     template <typename Finish>
-    explicit LookAhead(Finish&& finish) : m_finish(std::forward<Finish>(finish))
+    explicit LookAhead(Finish&& finish)
+        : m_finish(std::forward<Finish>(finish)), m_window(window()), m_batchSize(std::min(MostInBatch, m_window / 2))
     {
         // The walk's own thread looks into files too: one helper fewer than
         // the cores, and none on one core.
@@ -113,17 +132,30 @@ public:
     LookAhead(const LookAhead&) = delete;
     LookAhead& operator=(const LookAhead&) = delete;
 
-    void push(std::unique_ptr<Step> step)
+    void push(Step&& step)
     {
         m_batch.push_back(std::move(step));
-        if (m_batch.size() == Batch)
-            handOver(Window - Batch);
+        if (m_batch.size() == m_batchSize)
+            handOver(m_window - m_batchSize);
     }
 
     // Finishes every step pushed.
     void drain() { handOver(0); }
 
 private:
+    // Each step waiting may hold a projector open: the steps waiting keep
+    // well within the open files the process may have.
+    static std::size_t window()
+    {
+        std::size_t most = MostWaiting;
+#ifndef _WIN32
+        rlimit files{};
+        if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY)
+            most = std::min<std::size_t>(most, static_cast<std::size_t>(files.rlim_cur / 4));
+#endif
+        return std::max<std::size_t>(most, 2);
+    }
+
     // Puts the batch in line, then finishes the steps at the front that are
     // ready, until at most keep wait.
     void handOver(std::size_t keep)
@@ -135,21 +167,22 @@ private:
         if (!m_helpers.empty())
             m_work.notify_all();
         for (;;) {
-            while (!m_steps.empty() && m_steps.front()->looked) {
-                std::unique_ptr<Step> step = std::move(m_steps.front());
+            while (!m_steps.empty() && m_steps.front().looked) {
+                // The copy and the report, outside the lock; helpers take
+                // only steps behind this one, and a deque's steps stay where
+                // they are while others come and go at its ends.
+                lock.unlock();
+                m_finish(m_steps.front());
+                lock.lock();
                 m_steps.pop_front();
                 ++m_popped;
-                lock.unlock();
-                m_finish(*step); // the copy and the report, outside the lock
-                step.reset();
-                lock.lock();
             }
             if (m_steps.size() <= keep)
                 return;
             // Too many wait: look into some here rather than sit idle, or
             // wait for the helper that has the front one.
             if (!lookIntoSome(lock))
-                m_done.wait(lock, [this] { return m_steps.front()->looked; });
+                m_done.wait(lock, [this] { return m_steps.front().looked; });
         }
     }
 
@@ -158,8 +191,8 @@ private:
     bool lookIntoSome(std::unique_lock<std::mutex>& lock)
     {
         std::vector<Step*> taken;
-        while (taken.size() < Batch && m_taken < m_popped + m_steps.size()) {
-            Step* step = m_steps[m_taken - m_popped].get();
+        while (taken.size() < m_batchSize && m_taken < m_popped + m_steps.size()) {
+            Step* step = &m_steps[m_taken - m_popped];
             ++m_taken;
             if (!step->looked)
                 taken.push_back(step);
@@ -190,10 +223,12 @@ private:
     }
 
     std::function<void(Step&)> m_finish;
-    std::vector<std::unique_ptr<Step>> m_batch; // pushed, not yet in line
+    const std::size_t m_window;    // steps waiting at most
+    const std::size_t m_batchSize; // steps handed over, or taken to be looked into, at once
+    std::vector<Step> m_batch; // pushed, not yet in line
     std::mutex m_mutex;
     std::condition_variable m_work, m_done;
-    std::deque<std::unique_ptr<Step>> m_steps;
+    std::deque<Step> m_steps;
     std::size_t m_popped = 0; // steps finished and gone from the front
     std::size_t m_taken = 0;  // steps taken to be looked into or passed over, counted from the first
     bool m_stopping = false;
@@ -221,11 +256,11 @@ public:
         const bool isFolder = fs::is_directory(PathFromUtf8(path), ec);
         const std::string_view named = WithoutEndSeparators<NativePaths>(path);
         if (!isFolder || IsMacBundleName(named.substr(NativePaths::NameStart(named)))) {
-            auto step = std::make_unique<Step>();
-            step->bundle = isFolder;
-            step->source = path;
-            step->target = TargetFor<NativePaths>(path, MovieExtension, m_out);
-            step->name = step->target.substr(NativePaths::NameStart(step->target));
+            Step step;
+            step.bundle = isFolder;
+            step.source = path;
+            step.target = TargetFor<NativePaths>(path, MovieExtension, m_out);
+            step.name = step.target.substr(NativePaths::NameStart(step.target));
             m_lookAhead.push(std::move(step));
             return;
         }
@@ -255,10 +290,10 @@ private:
         for (const FolderEntry& entry : entries) {
             // A Mac bundle is one projector, not a folder to walk into.
             if (!entry.folder || IsMacBundleName(entry.name)) {
-                auto step = std::make_unique<Step>();
-                step->in = folder;
-                step->name = entry.name;
-                step->bundle = entry.folder;
+                Step step;
+                step.in = folder;
+                step.name = entry.name;
+                step.bundle = entry.folder;
                 m_lookAhead.push(std::move(step));
                 continue;
             }
@@ -280,11 +315,11 @@ private:
 
     void failedFolder(const std::string& path, const FileError& error)
     {
-        auto step = std::make_unique<Step>();
-        step->source = path;
-        step->error = error;
-        step->folderFailed = true;
-        step->looked = true;
+        Step step;
+        step.source = path;
+        step.error = error;
+        step.folderFailed = true;
+        step.looked = true;
         m_lookAhead.push(std::move(step));
     }
 
@@ -312,7 +347,13 @@ private:
             return;
         }
         if (!step.error && !step.input && !step.mac) {
-            m_report.notAProjector(step.source);
+            if (!step.source.empty()) {
+                m_report.notAProjector(step.source);
+                return;
+            }
+            m_path = step.in->folder.path(); // its room kept from file to file
+            m_path = NativePaths::Join(m_path, step.name);
+            m_report.notAProjector(m_path);
             return;
         }
         if (step.target.empty())
@@ -367,6 +408,7 @@ private:
     }
 
     static inline const std::vector<std::string> NoFolders;
+    std::string m_path; // the path of a file that is no projector, as it is reported
 
     const std::optional<std::string>& m_out;
     TreeReport& m_report;

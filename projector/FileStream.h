@@ -57,6 +57,8 @@ public:
     const Impl& impl() const noexcept { return *m_impl; }
 
 private:
+    friend class Folder; // which opens files it looks into itself, and keeps only projectors
+    explicit InputFile(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> m_impl;
 };
 

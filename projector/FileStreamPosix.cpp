@@ -4,6 +4,7 @@
 #include "FileStreamShared.h"
 #include "Folder.h"
 #include "PosixFolder.h"
+#include "ProjectorLayout.h"
 #include "TargetLedger.h"
 #include "TemporaryName.h"
 #include "TemporarySeam.h"
@@ -15,6 +16,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
+#include <utility>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -145,6 +147,12 @@ struct InputFile::Impl {
         if (opened < 0)
             throw FileError::cannotOpen(path, lastError());
         fd = opened;
+        lookAt(fd, st, path);
+    }
+
+    // The file's status, when it is a regular file.
+    static void lookAt(int fd, struct stat& st, const std::string& path)
+    {
         if (::fstat(fd, &st) != 0)
             throw FileError::cannotOpen(path, lastError());
         if (!S_ISREG(st.st_mode))
@@ -152,6 +160,29 @@ struct InputFile::Impl {
                                                                                        : std::errc::invalid_argument));
     }
 };
+
+namespace {
+
+// Reads exactly n bytes at offset, or throws "Stream read error".
+void readExactly(int fd, void* buffer, std::size_t n, std::uint64_t offset)
+{
+    auto* p = static_cast<unsigned char*>(buffer);
+    while (n > 0) {
+        const ssize_t done = ::pread(fd, p, n, static_cast<off_t>(offset));
+        if (done < 0) {
+            if (errno == EINTR)
+                continue;
+            throw FileError::readError(lastError());
+        }
+        if (done == 0)
+            throw FileError::readError();
+        p += done;
+        offset += static_cast<std::uint64_t>(done);
+        n -= static_cast<std::size_t>(done);
+    }
+}
+
+} // namespace
 
 // O_NONBLOCK keeps a FIFO from hanging the open; it is refused once open.
 // Readers take no lock (see InputSharing).
@@ -180,20 +211,42 @@ FileIdentity InputFile::identity() const noexcept { return identityOf(m_impl->st
 
 void InputFile::readAt(std::uint64_t offset, void* buffer, std::size_t n) const
 {
-    auto* p = static_cast<unsigned char*>(buffer);
-    while (n > 0) {
-        const ssize_t done = ::pread(m_impl->fd, p, n, static_cast<off_t>(offset));
-        if (done < 0) {
-            if (errno == EINTR)
-                continue;
-            throw FileError::readError(lastError());
+    readExactly(m_impl->fd, buffer, n, offset);
+}
+
+InputFile::InputFile(std::unique_ptr<Impl> impl) : m_impl(std::move(impl)) {}
+
+// A walk looks into every file and most are no projectors: the look holds
+// the descriptor itself, and only a projector's becomes an InputFile.
+FileLook Folder::look(const std::string& name, const std::string& path) const
+{
+    struct Held {
+        int fd;
+        ~Held()
+        {
+            if (fd >= 0)
+                ::close(fd);
         }
-        if (done == 0)
-            throw FileError::readError();
-        p += done;
-        offset += static_cast<std::uint64_t>(done);
-        n -= static_cast<std::size_t>(done);
+    } held{::openat(impl().fd, name.c_str(), InputFlags | O_NOFOLLOW)};
+    if (held.fd < 0)
+        throw FileError::cannotOpen(path, lastError());
+    struct stat st{};
+    InputFile::Impl::lookAt(held.fd, st, path);
+    FileLook look;
+    look.recognition = RecogniseProjector(
+        static_cast<std::uint64_t>(st.st_size),
+        [fd = held.fd](std::uint64_t offset, unsigned char* buffer, std::size_t n) {
+            readExactly(fd, buffer, n, offset);
+        },
+        Layouts::All);
+    if (look.recognition.layout != ProjectorLayout::None) {
+        auto kept = std::make_unique<InputFile::Impl>();
+        kept->path = path;
+        kept->st = st;
+        kept->fd = std::exchange(held.fd, -1);
+        look.projector.emplace(InputFile(std::move(kept)));
     }
+    return look;
 }
 
 // --------------------------------------------------------------- OutputFile

@@ -3,6 +3,7 @@
 #include "FileError.h"
 #include "Folder.h"
 #include "FileStreamShared.h"
+#include "ProjectorLayout.h"
 #include "TargetLedger.h"
 #include "TemporaryName.h"
 #include "TemporarySeam.h"
@@ -171,6 +172,8 @@ InputFile::InputFile(const Folder&, const std::string&, const std::string& path)
     }
     d.check();
 }
+
+InputFile::InputFile(std::unique_ptr<Impl> impl) : m_impl(std::move(impl)) {}
 
 InputFile::~InputFile() = default;
 InputFile::InputFile(InputFile&&) noexcept = default;
@@ -450,6 +453,15 @@ Folder Folder::Make(const Folder&, const std::string&, const std::string& path)
 const std::string& Folder::path() const noexcept { return m_impl->path; }
 
 FileIdentity Folder::identity() const noexcept { return m_impl->identity; }
+
+FileLook Folder::look(const std::string& name, const std::string& path) const
+{
+    InputFile file(*this, name, path);
+    FileLook look{RecogniseProjector(file, Layouts::All), std::nullopt};
+    if (look.recognition.layout != ProjectorLayout::None)
+        look.projector.emplace(std::move(file));
+    return look;
+}
 
 std::vector<FolderEntry> Folder::entries() const
 {

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "FileStream.h"
+#include "ProjectorLayout.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,14 @@ namespace quendrel {
 struct FolderEntry {
     std::string name;
     bool folder = false; // else a regular file
+};
+
+// What a look into a file of a folder found: its layout, and for a projector
+// the file itself, still open, so that its movie is copied from the very
+// file that was looked into.
+struct FileLook {
+    Recognition recognition;
+    std::optional<InputFile> projector;
 };
 
 // A folder held open while a walk goes through it or writes into it: its
@@ -43,6 +53,12 @@ public:
     // left out, without a call per entry where the listing tells each
     // entry's type.
     std::vector<FolderEntry> entries() const;
+
+    // Opens the file name as InputFile(*this, name, path) does and tells its
+    // layout, every layout known; a file that is no projector is closed again
+    // at once. path is only read, for the texts of errors and the projector's
+    // own.
+    FileLook look(const std::string& name, const std::string& path) const;
 
     struct Impl;
     const Impl& impl() const noexcept { return *m_impl; }

@@ -160,7 +160,7 @@ Recognition recognise(std::uint64_t size, Read&& read, Layouts layouts)
 {
     // The Windows layout alone is told by the trailer: the player's bytes are
     // not read at all.
-    std::array<unsigned char, HeadSize> head{};
+    std::array<unsigned char, HeadSize> head; // only the headSize bytes read are looked at
     const std::size_t headSize =
         layouts == Layouts::All ? static_cast<std::size_t>(std::min<std::uint64_t>(size, HeadSize)) : 0;
     if (headSize > 0) // an empty file's bytes may be no buffer at all
@@ -203,7 +203,7 @@ Recognition recognise(std::uint64_t size, Read&& read, Layouts layouts)
 // Up to a page a file is read in one call, which costs less than a call for
 // each of the few pieces the recogniser wants; above it, copying out the
 // bytes in between would cost more.
-constexpr std::size_t SmallFile = 4096;
+constexpr std::size_t SmallFile = 8192;
 
 // The player is in target and let go of: appends the movie and the Windows
 // trailer.
@@ -277,24 +277,24 @@ Recognition RecogniseProjector(std::span<const unsigned char> file, Layouts layo
         layouts);
 }
 
-Recognition RecogniseProjector(const InputFile& file, Layouts layouts)
-{
-    const std::uint64_t size = file.size();
-    if (layouts == Layouts::All && size <= SmallFile) {
-        std::array<unsigned char, SmallFile> whole{};
-        const auto n = static_cast<std::size_t>(size);
-        if (n > 0)
-            file.readAt(0, whole.data(), n);
-        return RecogniseProjector(std::span<const unsigned char>(whole.data(), n), layouts);
-    }
-    return recognise(
-        size, [&file](std::uint64_t offset, unsigned char* buffer, std::size_t n) { file.readAt(offset, buffer, n); },
-        layouts);
-}
-
 Recognition RecogniseProjector(std::uint64_t size, const ByteReader& read, Layouts layouts)
 {
+    if (layouts == Layouts::All && size <= SmallFile) {
+        std::array<unsigned char, SmallFile> whole; // filled, as far as the file goes, before it is read
+        const auto n = static_cast<std::size_t>(size);
+        if (n > 0)
+            read(0, whole.data(), n);
+        return RecogniseProjector(std::span<const unsigned char>(whole.data(), n), layouts);
+    }
     return recognise(size, read, layouts);
+}
+
+Recognition RecogniseProjector(const InputFile& file, Layouts layouts)
+{
+    return RecogniseProjector(
+        file.size(),
+        [&file](std::uint64_t offset, unsigned char* buffer, std::size_t n) { file.readAt(offset, buffer, n); },
+        layouts);
 }
 
 ProjectorLayout LayoutForPlayer(const InputFile& player)

@@ -68,14 +68,14 @@ enum class Layouts { WindowsOnly, All };
 // ends as None, never as a read outside the file or an allocation sized by
 // it.
 Recognition RecogniseProjector(std::span<const unsigned char> file, Layouts layouts = Layouts::All) noexcept;
-// The same on a file; a failed read throws FileError. A small file is read
-// whole in one call, a larger one only where the layouts look.
-Recognition RecogniseProjector(const InputFile& file, Layouts layouts = Layouts::All);
 // The same on any reader of a file of size bytes: read(offset, buffer, n)
 // fills buffer with the n bytes at offset, which lie within the file, or
-// throws.
+// throws. With every layout, a file of up to a page is read whole in one
+// call, a larger one only where the layouts look.
 using ByteReader = std::function<void(std::uint64_t offset, unsigned char* buffer, std::size_t n)>;
 Recognition RecogniseProjector(std::uint64_t size, const ByteReader& read, Layouts layouts = Layouts::All);
+// The same on a file; a failed read throws FileError.
+Recognition RecogniseProjector(const InputFile& file, Layouts layouts = Layouts::All);
 
 // The layout a projector on this player takes: Linux32 or Linux64 for an ELF
 // program of that class, Windows for any other. Reads the first bytes only.

@@ -19,6 +19,7 @@
 #endif
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -340,6 +341,27 @@ TEST_F(CliProcessTest, AFolderTheWalkCannotOpenIsReportedAndTheWalkGoesOn)
     EXPECT_EQ(ending.out, "tree/a.exe -> movies/a.swf\ntree/z.exe -> movies/z.swf\n");
     EXPECT_EQ(ending.err, "Cannot open folder tree/locked\nquendrel-cli: extracted: 2, not projectors: 0, file errors: 1\n");
     EXPECT_FALSE(exists(dir.file("movies/locked")));
+}
+
+// Projectors wait for their copy with their files open: a walk stays within
+// the open files the process may have, however many projectors a folder holds.
+TEST_F(CliProcessTest, AWalkOfManyProjectorsKeepsWithinTheOpenFilesAllowed)
+{
+    fs::create_directories(dir.file("tree"));
+    fs::create_directories(dir.file("movies"));
+    for (int i = 0; i < 300; ++i) {
+        const Bytes movie = bytesOf("movie " + std::to_string(i));
+        writeFile(dir.file("tree/p" + std::to_string(1000 + i) + ".exe"),
+                  concat({patternBytes(300, 1), movie, trailer(static_cast<std::uint32_t>(movie.size()))}));
+    }
+    const auto fewFiles = [] {
+        const rlimit files{48, 48};
+        return ::setrlimit(RLIMIT_NOFILE, &files) == 0 ? 0 : CannotPrepare;
+    };
+    const Ending ending = runCli(dir.path(), {"extract", "-r", "--out", "movies", "tree"}, fewFiles);
+    EXPECT_EQ(ending.status, 0) << ending.err.substr(0, 500);
+    EXPECT_EQ(ending.err, "quendrel-cli: extracted: 300, not projectors: 0, file errors: 0\n");
+    EXPECT_EQ(readFile(dir.file("movies/p1299.swf")), bytesOf("movie 299"));
 }
 
 } // namespace
