@@ -260,15 +260,6 @@ private:
     std::size_t m_extracted = 0, m_notProjectors = 0, m_errors = 0;
 };
 
-// A folder named NAME.app: a Mac projector, or a Mac player.
-bool isBundle(const std::string& path)
-{
-    std::error_code ec;
-    const std::string_view named = WithoutEndSeparators<NativePaths>(path);
-    return IsMacBundleName(named.substr(NativePaths::NameStart(named)))
-           && std::filesystem::is_directory(PathFromUtf8(path), ec);
-}
-
 // A Mac player is an application bundle, a folder: each movie becomes a
 // bundle too. A Linux projector is named as its movie without the
 // extension; a Windows one takes ".exe". A player that cannot be read is
@@ -276,7 +267,7 @@ bool isBundle(const std::string& path)
 // names the failure there.
 std::string_view projectorExtensionFor(const std::string& playerPath)
 {
-    if (isBundle(playerPath))
+    if (IsMacBundleFolder(playerPath))
         return MacBundleExtension;
     try {
         const InputFile player(playerPath, InputSharing::ShareRead);
@@ -303,12 +294,12 @@ int runFlat(const Options& options, std::ostream& out, std::ostream& err)
     try {
         if (extracting) {
             RunExtraction(jobs, report, [&rules](const std::string& source, const std::string& target) {
-                if (isBundle(source))
+                if (IsMacBundleFolder(source))
                     return ExtractMacMovie(source, target, rules);
                 return ExtractMovieWith(source, target, rules);
             });
         } else {
-            const bool bundles = isBundle(*options.player);
+            const bool bundles = IsMacBundleFolder(*options.player);
             RunPacking(jobs, *options.player, report,
                        [&](const std::string& movie, const std::string& target, const std::string& player) {
                            if (bundles)

@@ -4,6 +4,7 @@
 #include "CliTexts.h"
 #include "FileError.h"
 #include "FileStream.h"
+#include "MacBundle.h"
 #include "Movie.h"
 #include "MovieScan.h"
 #include "ProjectorLayout.h"
@@ -25,6 +26,7 @@ using Json = nlohmann::ordered_json;
 struct FileInfo {
     std::string path;
     Recognition recognition;
+    std::optional<std::uint64_t> bundleMovieSize; // a Mac projector: the size of its movie.swf
     std::optional<MovieFacts> movie;
     std::string problem;
     std::string error; // the file could not be read; nothing else is known
@@ -107,6 +109,15 @@ FileInfo inspect(const std::string& path)
     FileInfo info;
     info.path = path;
     try {
+        // A Mac projector is a bundle, its movie a file of its own.
+        if (IsMacBundleFolder(path)) {
+            if (const auto bundle = MacProjector::open(path)) {
+                info.bundleMovieSize = bundle->movieSize();
+                info.movie = InspectMovie(readerOf(bundle->movie()), 0, bundle->movieSize());
+                info.problem = info.movie ? movieProblem(*info.movie, false) : texts::MovieNotSwf;
+            }
+            return info;
+        }
         const InputFile file(path, InputSharing::ShareRead);
         info.recognition = RecogniseProjector(file);
         const Recognition& r = info.recognition;
@@ -202,9 +213,13 @@ void printPlain(const FileInfo& info, std::ostream& out, std::ostream& err)
         return;
     }
     const Recognition& r = info.recognition;
-    out << info.path << texts::PathColon << layoutName(r.layout);
+    out << info.path << texts::PathColon << (info.bundleMovieSize ? texts::LayoutMac : layoutName(r.layout));
+    if (r.isSigned)
+        out << texts::InfoSigned;
     if (isProjector(info))
         out << texts::InfoPlayer << r.playerSize << texts::InfoMovie << r.movieSize << texts::InfoAt << r.movieOffset;
+    if (info.bundleMovieSize)
+        out << texts::InfoBundleMovie << *info.bundleMovieSize << texts::InfoBytes;
     if (info.movie)
         printMovie(out, *info.movie, info.problem);
     else if (!info.problem.empty())
@@ -221,12 +236,16 @@ void printJson(const FileInfo& info, std::ostream& out)
         line[texts::JsonError] = info.error;
     } else {
         const Recognition& r = info.recognition;
-        line[texts::JsonLayout] = layoutName(r.layout);
+        line[texts::JsonLayout] = info.bundleMovieSize ? texts::LayoutMac : layoutName(r.layout);
         if (isProjector(info)) {
             line[texts::JsonPlayerSize] = r.playerSize;
             line[texts::JsonMovieOffset] = r.movieOffset;
             line[texts::JsonMovieSize] = r.movieSize;
         }
+        if (info.bundleMovieSize)
+            line[texts::JsonMovieSize] = *info.bundleMovieSize;
+        if (r.isSigned)
+            line[texts::JsonSigned] = true;
         if (info.movie)
             line[texts::JsonSwf] = swfObject(info.movie->header);
         if (!info.problem.empty())

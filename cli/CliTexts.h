@@ -78,6 +78,7 @@ inline constexpr const char* LayoutNone = "none";
 inline constexpr const char* LayoutWindows = "windows";
 inline constexpr const char* LayoutLinux32 = "linux32";
 inline constexpr const char* LayoutLinux64 = "linux64";
+inline constexpr const char* LayoutMac = "mac";
 
 // info --json: the fields of each line's object, and of its "swf" object.
 inline constexpr const char* JsonPath = "path";
@@ -85,6 +86,7 @@ inline constexpr const char* JsonLayout = "layout";
 inline constexpr const char* JsonPlayerSize = "player_size";
 inline constexpr const char* JsonMovieOffset = "movie_offset";
 inline constexpr const char* JsonMovieSize = "movie_size";
+inline constexpr const char* JsonSigned = "signed";
 inline constexpr const char* JsonSwf = "swf";
 inline constexpr const char* JsonSignature = "signature";
 inline constexpr const char* JsonVersion = "version";
@@ -95,6 +97,9 @@ inline constexpr const char* JsonError = "error";
 // info's plain line: "PATH: LAYOUT, player N bytes, movie N bytes at N,
 // SIG version N, N bytes declared; PROBLEM".
 inline constexpr const char* InfoPlayer = ", player ";
+inline constexpr const char* InfoSigned = ", signed";
+inline constexpr const char* InfoBundleMovie = ", movie ";
+inline constexpr const char* InfoBytes = " bytes";
 inline constexpr const char* InfoMovie = " bytes, movie ";
 inline constexpr const char* InfoAt = " bytes at ";
 inline constexpr const char* InfoVersion = " version ";

@@ -254,8 +254,7 @@ public:
     {
         std::error_code ec;
         const bool isFolder = fs::is_directory(PathFromUtf8(path), ec);
-        const std::string_view named = WithoutEndSeparators<NativePaths>(path);
-        if (!isFolder || IsMacBundleName(named.substr(NativePaths::NameStart(named)))) {
+        if (!isFolder || IsMacBundleFolder(path)) {
             Step step;
             step.bundle = isFolder;
             step.source = path;

@@ -62,6 +62,15 @@ bool IsMacBundleName(std::string_view name)
     return name.size() > extension.size() && endsWithNoCase(name, extension);
 }
 
+bool IsMacBundleFolder(const std::string& path)
+{
+    std::filesystem::path folder = PathFromUtf8(path);
+    if (!folder.has_filename())
+        folder = folder.parent_path(); // "game.app/"
+    std::error_code ec;
+    return IsMacBundleName(Utf8FromPath(folder.filename())) && std::filesystem::is_directory(folder, ec);
+}
+
 // ------------------------------------------------------------- MacProjector
 
 MacProjector::MacProjector(std::string bundlePath, InputFile movie)

@@ -26,6 +26,9 @@ inline constexpr const char* MacMovieName = "movie.swf";
 // Whether name is a bundle's: something before ".app", the extension in any
 // case (Mac volumes mostly ignore it).
 bool IsMacBundleName(std::string_view name);
+// Whether path, as a user gives it (a separator after it is fine), is a
+// folder with a bundle's name.
+bool IsMacBundleFolder(const std::string& path);
 
 // A Mac projector, its movie open for reading. The movie is reached without
 // following any symbolic link inside the bundle, so that a bundle from an

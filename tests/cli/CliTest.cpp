@@ -311,6 +311,43 @@ TEST_F(CliInfoTest, PlainLinesForPeople)
     EXPECT_EQ(run({"info", names[0]}), 0);
 }
 
+// A projector signed after it was packed, and a Mac projector, a bundle.
+TEST_F(CliInfoTest, SignedAndMacProjectorsAreTold)
+{
+    const PePlayer pe;
+    writeFile(dir.file("signed.exe"),
+              pe.sign(concat({pe.bytes(), fws, trailer(static_cast<std::uint32_t>(fws.size()))})));
+    std::filesystem::create_directories(dir.file("Game.app/Contents/Resources"));
+    writeFile(dir.file("Game.app/Contents/Resources/movie.swf"), fws);
+    std::filesystem::create_directories(dir.file("Empty.app/Contents"));
+
+    EXPECT_EQ(run({"info", "--json", dir.file("signed.exe"), dir.file("Game.app"), dir.file("Empty.app")}), 0) << err;
+    std::istringstream lines(out);
+    std::string line;
+    ASSERT_TRUE(std::getline(lines, line));
+    auto parsed = nlohmann::json::parse(line);
+    EXPECT_EQ(parsed["layout"], "windows");
+    EXPECT_EQ(parsed["signed"], true);
+    EXPECT_EQ(parsed["player_size"], 1024);
+    EXPECT_EQ(parsed["movie_size"], fws.size());
+    EXPECT_EQ(parsed["complete"], true);
+    ASSERT_TRUE(std::getline(lines, line));
+    parsed = nlohmann::json::parse(line);
+    EXPECT_EQ(parsed["layout"], "mac");
+    EXPECT_EQ(parsed["movie_size"], fws.size());
+    EXPECT_EQ(parsed["swf"]["signature"], "FWS");
+    EXPECT_FALSE(parsed.contains("player_size"));
+    ASSERT_TRUE(std::getline(lines, line));
+    EXPECT_EQ(nlohmann::json::parse(line)["layout"], "none"); // a bundle without a movie is no projector
+
+    EXPECT_EQ(run({"info", dir.file("signed.exe"), dir.file("Game.app")}), 0);
+    EXPECT_EQ(out.substr(0, out.find('\n')),
+              dir.file("signed.exe") + ": windows, signed, player 1024 bytes, movie " + size(fws) + " bytes at 1024, FWS"
+                  " version 10, " + size(fws) + " bytes declared, uncompressed, 550 x 400, 24 fps, 1 frame, complete");
+    EXPECT_TRUE(out.find(dir.file("Game.app") + ": mac, movie " + size(fws) + " bytes, FWS version 10") != std::string::npos)
+        << out;
+}
+
 TEST_F(CliInfoTest, WhatIsWrongWithAMovie)
 {
     const Bytes body = sampleBody(2000, 4);
