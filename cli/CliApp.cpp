@@ -7,6 +7,7 @@
 #include "FileError.h"
 #include "FileStream.h"
 #include "MacBundle.h"
+#include "MovieScan.h"
 #include "PathRules.h"
 #include "ProjectorLayout.h"
 #include "TargetLedger.h"
@@ -160,7 +161,7 @@ Options parse(const std::vector<std::string>& args)
     belongsTo(outGiven, options.command, {"extract", "pack"}, texts::ExtractAndPack);
     belongsTo(recursiveGiven, options.command, {"extract"}, "extract");
     belongsTo(jsonGiven, options.command, {"info"}, "info");
-    belongsTo(scanGiven, options.command, {"info"}, "info");
+    belongsTo(scanGiven, options.command, {"extract", "info"}, texts::ExtractAndInfo);
 
     options.out = valueOf(outGiven, out);
     options.player = valueOf(playerGiven, player);
@@ -315,10 +316,46 @@ int runFlat(const Options& options, std::ostream& out, std::ostream& err)
     return report.skipped() > 0 ? SomeNotProjectors : AllConverted;
 }
 
+// extract --scan without -r: every movie in each file, found by its
+// signature, written in file order as NAME.swf, NAME-2.swf, ... A file with
+// none, or one that is itself a single movie, is no projector; a file error
+// stops the run at its pair.
+int runFlatScan(const Options& options, std::ostream& out, std::ostream& err)
+{
+    TargetLedger written;
+    bool anyWithout = false;
+    for (const std::string& source : options.files) {
+        const TargetRules rules{TargetLinks::Refuse, &written, source};
+        std::size_t movies = 0;
+        std::string target = TargetFor<NativePaths>(source, MovieExtension, options.out);
+        try {
+            const InputFile input(source, InputSharing::ShareRead);
+            const ReadBytes read = [&input](std::uint64_t offset, unsigned char* buffer, std::size_t n) {
+                input.readAt(offset, buffer, n);
+            };
+            ScanMovies(read, input.size(), [&](const FoundMovie& movie) {
+                if (movie.offset == 0 && movie.facts.extent == input.size())
+                    return; // the file is a movie itself
+                target = TargetFor<NativePaths>(source, MovieExtensionFor(++movies), options.out);
+                WriteRegion(input, movie.offset, movie.facts.extent, target, rules);
+                out << source << texts::PairArrow << target << '\n' << std::flush;
+            });
+        } catch (const FileError& error) {
+            err << source << texts::PairArrow << target << texts::PathColon << error.what() << '\n';
+            return FileFailure;
+        }
+        if (movies == 0) {
+            err << texts::NotAProjector << source << '\n' << std::flush;
+            anyWithout = true;
+        }
+    }
+    return anyWithout ? SomeNotProjectors : AllConverted;
+}
+
 int runWalk(const Options& options, std::ostream& out, std::ostream& err)
 {
     WalkReport report(out, err);
-    RunTreeExtraction(options.files, options.out, report);
+    RunTreeExtraction(options.files, options.out, report, options.scan);
     report.summary();
     return report.anyError() ? FileFailure : AllConverted;
 }
@@ -348,6 +385,8 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         return runInfo(options.files, {options.json, options.scan}, out, err);
     if (options.recursive)
         return runWalk(options, out, err);
+    if (options.scan)
+        return runFlatScan(options, out, err);
     return runFlat(options, out, err);
 }
 

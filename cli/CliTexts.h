@@ -6,16 +6,17 @@ namespace quendrel::texts {
 
 inline constexpr const char* Usage =
     "Usage:\n"
-    "  quendrel-cli extract [-r] [--out DIR] PROJECTOR...\n"
+    "  quendrel-cli extract [-r] [--scan] [--out DIR] PROJECTOR...\n"
     "  quendrel-cli pack --player PLAYER [--out DIR] MOVIE...\n"
     "  quendrel-cli info [--json] [--scan] FILE...\n"
     "  quendrel-cli --version\n"
     "\n"
-    "extract  cuts the movie out of each projector, Windows or Linux, and\n"
-    "         writes it as .swf\n"
+    "extract  cuts the movie out of each projector, Windows (signed too),\n"
+    "         Linux or Mac (NAME.app), and writes it as .swf\n"
     "pack     writes each movie as a projector on the given player: on an ELF\n"
     "         player a Linux projector, executable, named as the movie without\n"
-    "         its extension; on any other player a Windows one (.exe)\n"
+    "         its extension; on a Mac player (PLAYER.app) a bundle, NAME.app;\n"
+    "         on any other player a Windows one (.exe)\n"
     "info     tells what each file is: its layout, where its movie lies, the\n"
     "         movie's SWF header, frame size, rate and count, and whether it\n"
     "         is complete\n"
@@ -33,8 +34,9 @@ inline constexpr const char* Usage =
     "                   targets mirror the folders under DIR (extract)\n"
     "  --json           one JSON object per file, one per line (info)\n"
     "  --scan           find every movie in each file by its signature, not by\n"
-    "                   the projector's layout, and tell each one's offset and\n"
-    "                   size (info)\n"
+    "                   the projector's layout: tell each one's offset and size\n"
+    "                   (info), or write each one, as NAME.swf, NAME-2.swf, ...\n"
+    "                   in file order (extract)\n"
     "  --version        show the program's version\n"
     "  -h, --help       show this text\n"
     "  --               end of options; every following word is a file\n"
@@ -64,6 +66,7 @@ inline constexpr const char* TakesNoValue = " takes no value";
 inline constexpr const char* GivenTwice = " given twice";
 inline constexpr const char* BelongsTo = " belongs to ";
 inline constexpr const char* ExtractAndPack = "extract and pack";
+inline constexpr const char* ExtractAndInfo = "extract and info";
 inline constexpr const char* PackNeedsPlayer = "pack needs --player PLAYER";
 inline constexpr const char* NoFiles = "no files given";
 inline constexpr const char* NoOutFolder = "output folder does not exist: ";

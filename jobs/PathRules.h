@@ -74,6 +74,13 @@ std::string TargetFor(std::string_view source, std::string_view ext,
     return outFolder ? Paths::Join(*outFolder, name) : std::string(source.substr(0, nameStart)) + name;
 }
 
+// The extension of the k-th movie (from 1) that a scan of one file writes:
+// ".swf", then "-2.swf", "-3.swf".
+inline std::string MovieExtensionFor(std::size_t k)
+{
+    return k <= 1 ? std::string(MovieExtension) : "-" + std::to_string(k) + std::string(MovieExtension);
+}
+
 // The target of a source moved into an output folder that passed IsOutputFolder.
 template <typename Paths>
 std::string InFolder(std::string_view folder, std::string_view path)

@@ -3,6 +3,7 @@
 #include "FileStream.h"
 #include "Folder.h"
 #include "MacBundle.h"
+#include "MovieScan.h"
 #include "PathRules.h"
 #include "ProjectorLayout.h"
 #include "TargetLedger.h"
@@ -53,9 +54,47 @@ struct Step {
     std::optional<InputFile> input;
     Recognition recognition;
     std::optional<MacProjector> mac;
+    bool scan = false;                 // the file is scanned for movies by their signatures
+    std::vector<FoundMovie> found;     // a scan's first movies, written in order
+    std::uint64_t scanOnFrom = 0;      // where the scan goes on once they are written; 0: it is done
     std::optional<FileError> error;
     std::exception_ptr fault; // anything but a file error, for the walk to rethrow
 };
+
+// A scan keeps so many movies of a file at most before they are written;
+// the rest are found as the copies go on, so that memory stays bounded
+// whatever a file holds.
+constexpr std::size_t MostFoundAhead = 64;
+
+struct ScanPaused {
+    std::uint64_t at;
+};
+
+ReadBytes readerOf(const InputFile& file, std::uint64_t from = 0)
+{
+    return [&file, from](std::uint64_t offset, unsigned char* buffer, std::size_t n) {
+        file.readAt(from + offset, buffer, n);
+    };
+}
+
+// Whether a movie a scan found is the whole file: the file is a movie, no
+// projector with one inside it.
+bool isWholeFile(const FoundMovie& movie, const InputFile& file)
+{
+    return movie.offset == 0 && movie.facts.extent == file.size();
+}
+
+// Scans the file from from on, handing each movie found (offsets from the
+// file's start) to found.
+void scanFrom(const InputFile& file, std::uint64_t from, const std::function<void(const FoundMovie&)>& found)
+{
+    ScanMovies(readerOf(file, from), file.size() - from, [&](const FoundMovie& movie) {
+        FoundMovie inFile = movie;
+        inFile.offset += from;
+        if (!isWholeFile(inFile, file))
+            found(inFile);
+    });
+}
 
 // Opens a step's file and tells its layout; only a projector stays open, for
 // the copy, which then reads the very file that was looked into. Touches the
@@ -76,7 +115,21 @@ void lookInto(Step& step)
             step.mac = step.in ? MacProjector::open(step.in->folder, step.name, path) : MacProjector::open(path);
             return;
         }
-        if (step.in) {
+        if (step.scan) {
+            InputFile input = step.in ? InputFile(step.in->folder, step.name, path)
+                                      : InputFile(path, InputSharing::ShareRead);
+            try {
+                scanFrom(input, 0, [&](const FoundMovie& movie) {
+                    step.found.push_back(movie);
+                    if (step.found.size() == MostFoundAhead)
+                        throw ScanPaused{movie.offset + movie.facts.extent};
+                });
+            } catch (const ScanPaused& paused) {
+                step.scanOnFrom = paused.at;
+            }
+            if (!step.found.empty())
+                step.input.emplace(std::move(input));
+        } else if (step.in) {
             FileLook look = step.in->folder.look(step.name, path);
             step.recognition = look.recognition;
             step.input = std::move(look.projector);
@@ -237,8 +290,8 @@ private:
 
 class TreeRun {
 public:
-    TreeRun(const std::optional<std::string>& outFolder, TreeReport& report)
-        : m_out(outFolder), m_report(report), m_lookAhead([this](Step& step) { finish(step); })
+    TreeRun(const std::optional<std::string>& outFolder, TreeReport& report, bool scan)
+        : m_out(outFolder), m_report(report), m_scan(scan), m_lookAhead([this](Step& step) { finish(step); })
     {
         if (m_out) {
             try {
@@ -257,6 +310,7 @@ public:
         if (!isFolder || IsMacBundleFolder(path)) {
             Step step;
             step.bundle = isFolder;
+            step.scan = m_scan && !isFolder;
             step.source = path;
             step.target = TargetFor<NativePaths>(path, MovieExtension, m_out);
             step.name = step.target.substr(NativePaths::NameStart(step.target));
@@ -293,6 +347,7 @@ private:
                 step.in = folder;
                 step.name = entry.name;
                 step.bundle = entry.folder;
+                step.scan = m_scan && !entry.folder;
                 m_lookAhead.push(std::move(step));
                 continue;
             }
@@ -324,9 +379,10 @@ private:
 
     // A walked file's target: beside it, or at its place below the output
     // folder.
-    std::string targetOf(const WalkedFolder& folder, const std::string& name) const
+    std::string targetOf(const WalkedFolder& folder, const std::string& name,
+                         const std::string& extension = std::string(MovieExtension)) const
     {
-        const std::string targetName = TargetFor<NativePaths>(name, MovieExtension);
+        const std::string targetName = TargetFor<NativePaths>(name, extension);
         if (!m_out)
             return NativePaths::Join(folder.folder.path(), targetName);
         std::string target = *m_out;
@@ -361,12 +417,14 @@ private:
             m_report.failed(step.source, step.target, *step.error);
             return;
         }
+        if (step.scan) {
+            finishScan(step);
+            return;
+        }
         try {
             const std::string targetName = step.target.substr(NativePaths::NameStart(step.target));
             const TargetRules rules{TargetLinks::Refuse, &m_ledger, step.source};
-            const Folder* into = m_out ? &mirrorOf(step.in ? step.in->below : NoFolders)
-                                 : step.in ? &step.in->folder
-                                           : nullptr;
+            const Folder* into = targetFolder(step);
             if (step.mac && into)
                 step.mac->writeMovie(*into, targetName, step.target, rules);
             else if (step.mac)
@@ -380,6 +438,48 @@ private:
             return;
         }
         m_report.extracted(step.source, step.target);
+    }
+
+    // The movies a scan found, each written as soon as its turn comes; the
+    // scan goes on where the look stopped it.
+    void finishScan(Step& step)
+    {
+        std::size_t written = 0;
+        const auto write = [&](const FoundMovie& movie) {
+            const std::string extension = MovieExtensionFor(++written);
+            const std::string target =
+                step.in ? targetOf(*step.in, step.name, extension) : TargetFor<NativePaths>(step.source, extension, m_out);
+            try {
+                const std::string targetName = target.substr(NativePaths::NameStart(target));
+                const TargetRules rules{TargetLinks::Refuse, &m_ledger, step.source};
+                if (const Folder* into = targetFolder(step))
+                    WriteRegion(*step.input, movie.offset, movie.facts.extent, *into, targetName, target, rules);
+                else
+                    WriteRegion(*step.input, movie.offset, movie.facts.extent, target, rules);
+            } catch (const FileError& error) {
+                m_report.failed(step.source, target, error);
+                return;
+            }
+            m_report.extracted(step.source, target);
+        };
+        for (const FoundMovie& movie : step.found)
+            write(movie);
+        if (step.scanOnFrom != 0) {
+            try {
+                scanFrom(*step.input, step.scanOnFrom, write);
+            } catch (const FileError& error) {
+                m_report.failed(step.source, step.target, error);
+            }
+        }
+    }
+
+    // The folder a step's target is made in, relative to it; nullptr for a
+    // file given as a root without an output folder.
+    const Folder* targetFolder(const Step& step)
+    {
+        if (m_out)
+            return &mirrorOf(step.in ? step.in->below : NoFolders);
+        return step.in ? &step.in->folder : nullptr;
     }
 
     const Folder& outRoot()
@@ -411,6 +511,7 @@ private:
 
     const std::optional<std::string>& m_out;
     TreeReport& m_report;
+    const bool m_scan;
     std::optional<Folder> m_outRoot;
     std::vector<std::pair<std::string, Folder>> m_mirror;
     TargetLedger m_ledger;
@@ -420,9 +521,9 @@ private:
 } // namespace
 
 void RunTreeExtraction(const std::vector<std::string>& roots, const std::optional<std::string>& outFolder,
-                       TreeReport& report)
+                       TreeReport& report, bool scan)
 {
-    TreeRun run(outFolder, report);
+    TreeRun run(outFolder, report, scan);
     for (const auto& root : roots)
         run.root(root);
     run.end();

@@ -39,7 +39,12 @@ public:
 // the folders made as needed; outFolder itself is not walked. A target that
 // is a symbolic link, or lies below one under outFolder, is refused, as is a
 // target that an earlier file of the run wrote (see TargetLedger).
+//
+// With scan, every file is scanned for the movies in it by their signatures
+// (ScanMovies) in place of the projector layouts: each movie found is
+// written in file order as NAME.swf, NAME-2.swf, NAME-3.swf, and a file with
+// none, or one that is itself a single movie, is no projector.
 void RunTreeExtraction(const std::vector<std::string>& roots, const std::optional<std::string>& outFolder,
-                       TreeReport& report);
+                       TreeReport& report, bool scan = false);
 
 } // namespace quendrel

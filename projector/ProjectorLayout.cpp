@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 #include <optional>
+#include <utility>
 
 namespace quendrel {
 
@@ -253,16 +254,22 @@ void appendLinuxMovie(OutputFile& target, const InputFile& player, ProjectorLayo
 }
 
 template <typename MakeTarget>
+void writeRegion(const InputFile& source, std::uint64_t offset, std::uint64_t size, MakeTarget&& makeTarget)
+{
+    OutputFile target = makeTarget();
+    target.refuseSameFileAs(source);
+    target.copyFrom(source, offset, size);
+    target.commit();
+}
+
+template <typename MakeTarget>
 void writeMovie(const InputFile& source, const Recognition& recognition, MakeTarget&& makeTarget)
 {
     // A length that runs past the start of the file cannot be a movie; refuse
     // it before any target exists rather than leave an empty one behind.
     if (recognition.lengthPastStart)
         throw FileError::readError();
-    OutputFile target = makeTarget();
-    target.refuseSameFileAs(source);
-    target.copyFrom(source, recognition.movieOffset, recognition.movieSize);
-    target.commit();
+    writeRegion(source, recognition.movieOffset, recognition.movieSize, std::forward<MakeTarget>(makeTarget));
 }
 
 } // namespace
@@ -315,6 +322,18 @@ void WriteMovie(const InputFile& source, const Recognition& recognition, const F
                 const std::string& name, const std::string& targetPath, const TargetRules& rules)
 {
     writeMovie(source, recognition, [&] { return OutputFile(folder, name, targetPath, rules); });
+}
+
+void WriteRegion(const InputFile& source, std::uint64_t offset, std::uint64_t size, const std::string& targetPath,
+                 const TargetRules& rules)
+{
+    writeRegion(source, offset, size, [&] { return OutputFile(targetPath, rules); });
+}
+
+void WriteRegion(const InputFile& source, std::uint64_t offset, std::uint64_t size, const Folder& folder,
+                 const std::string& name, const std::string& targetPath, const TargetRules& rules)
+{
+    writeRegion(source, offset, size, [&] { return OutputFile(folder, name, targetPath, rules); });
 }
 
 ExtractResult ExtractMovieWith(const std::string& sourcePath, const std::string& targetPath,

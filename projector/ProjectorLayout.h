@@ -103,6 +103,13 @@ void WriteMovie(const InputFile& source, const Recognition& recognition, const s
 void WriteMovie(const InputFile& source, const Recognition& recognition, const Folder& folder,
                 const std::string& name, const std::string& targetPath, const TargetRules& rules);
 
+// Writes the size bytes of source at offset to target, as WriteMovie writes a
+// movie: a movie that a scan found, say.
+void WriteRegion(const InputFile& source, std::uint64_t offset, std::uint64_t size, const std::string& targetPath,
+                 const TargetRules& rules);
+void WriteRegion(const InputFile& source, std::uint64_t offset, std::uint64_t size, const Folder& folder,
+                 const std::string& name, const std::string& targetPath, const TargetRules& rules);
+
 // Cuts the movie out of the projector sourcePath, of a layout the rules know,
 // into targetPath. No target appears for a file that is no projector, nor on
 // any FileError.

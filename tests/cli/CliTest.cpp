@@ -103,7 +103,7 @@ TEST_F(CliTest, UsageErrorsTouchNothing)
         {{"extract", "--player", p, a}, "--player belongs to pack"},
         {{"info", "--player=" + p, a}, "--player belongs to pack"},
         {{"extract", "--json", a}, "--json belongs to info"},
-        {{"extract", "--scan", a}, "--scan belongs to info"},
+        {{"pack", "--player", p, "--scan", a}, "--scan belongs to extract and info"},
         {{"info", "--scan=yes", a}, "option --scan takes no value"},
         {{"pack", "--player", p, "-r", a}, "--recursive belongs to extract"},
         {{"--recursive", "info", a}, "--recursive belongs to extract"},
@@ -426,6 +426,50 @@ TEST_F(CliInfoTest, ScanListsEveryMovieFound)
     EXPECT_EQ(parsed[2], (nlohmann::json{{"path", notes}, {"problem", "no movie found"}}));
     EXPECT_EQ(parsed[3], (nlohmann::json{{"path", gone}, {"error", "Cannot open file " + gone}}));
     EXPECT_EQ(err, "");
+}
+
+// extract --scan writes every movie found, byte for byte, in file order.
+TEST_F(CliInfoTest, ScanExtractsEveryMovieFoundInFileOrder)
+{
+    Bytes fakePlayer = patternBytes(5000, 7);
+    std::copy_n("FWS\x0a", 4, fakePlayer.begin() + 100); // signatures that start no movie
+    std::copy_n("CWS\x09", 4, fakePlayer.begin() + 2000);
+    writeFile(dir.file("lost.exe"), concat({fakePlayer, cws, patternBytes(77, 8), zws, fws, bytesOf("tail")}));
+    const std::string lost = dir.file("lost.exe"), notes = dir.file("notes.txt"), movie = dir.file("movie.swf");
+
+    // A file with none, and one that is a movie itself, are no projectors.
+    EXPECT_EQ(run({"extract", "--scan", lost, notes, movie}), 1);
+    EXPECT_EQ(out, lost + " -> " + dir.file("lost.swf") + "\n" + lost + " -> " + dir.file("lost-2.swf") + "\n" + lost +
+                       " -> " + dir.file("lost-3.swf") + "\n");
+    EXPECT_EQ(err, "not a projector: " + notes + "\nnot a projector: " + movie + "\n");
+    EXPECT_EQ(readFile(dir.file("lost.swf")), cws);
+    EXPECT_EQ(readFile(dir.file("lost-2.swf")), zws);
+    EXPECT_EQ(readFile(dir.file("lost-3.swf")), fws);
+    EXPECT_FALSE(exists(dir.file("notes.swf")));
+
+    // In a walk, into the output folder, a file of more movies than a look
+    // keeps ahead of the copies.
+    std::filesystem::create_directories(dir.file("tree/deep"));
+    std::filesystem::create_directories(dir.file("movies"));
+    std::vector<Bytes> parts;
+    for (int i = 0; i < 70; ++i)
+        parts.push_back(concat({patternBytes(13, static_cast<std::uint32_t>(i)), swfMovie("FWS", sampleBody(40 + i, i))}));
+    Bytes many;
+    for (const Bytes& part : parts)
+        many.insert(many.end(), part.begin(), part.end());
+    writeFile(dir.file("tree/deep/many.dat"), many);
+    writeFile(dir.file("tree/a.exe"), readFile(lost));
+    EXPECT_EQ(run({"extract", "-r", "--scan", "--out", dir.file("movies"), dir.file("tree")}), 0) << err;
+    std::string expected = dir.file("tree/a.exe") + " -> " + dir.file("movies/a.swf") + "\n" + dir.file("tree/a.exe") +
+                           " -> " + dir.file("movies/a-2.swf") + "\n" + dir.file("tree/a.exe") + " -> " +
+                           dir.file("movies/a-3.swf") + "\n";
+    for (int i = 1; i <= 70; ++i)
+        expected += dir.file("tree/deep/many.dat") + " -> " +
+                    dir.file("movies/deep/many" + std::string(i > 1 ? "-" + std::to_string(i) : "") + ".swf") + "\n";
+    EXPECT_EQ(out, expected);
+    EXPECT_EQ(err, "quendrel-cli: extracted: 73, not projectors: 0, file errors: 0\n");
+    EXPECT_EQ(readFile(dir.file("movies/deep/many-70.swf")), swfMovie("FWS", sampleBody(109, 69)));
+    EXPECT_EQ(readFile(dir.file("movies/a-2.swf")), zws);
 }
 
 #ifndef _WIN32
