@@ -204,7 +204,7 @@ Recognition recognise(std::uint64_t size, Read&& read, Layouts layouts)
 // Up to a page a file is read in one call, which costs less than a call for
 // each of the few pieces the recogniser wants; above it, copying out the
 // bytes in between would cost more.
-constexpr std::size_t SmallFile = 8192;
+constexpr std::size_t SmallFile = 4096;
 
 // The player is in target and let go of: appends the movie and the Windows
 // trailer.
