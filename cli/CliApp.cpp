@@ -4,10 +4,10 @@
 #include "CliInfo.h"
 #include "CliTexts.h"
 #include "CliVersion.h"
+#include "EmbeddedMovies.h"
 #include "FileError.h"
 #include "FileStream.h"
 #include "MacBundle.h"
-#include "MovieScan.h"
 #include "PathRules.h"
 #include "ProjectorLayout.h"
 #include "TargetLedger.h"
@@ -330,12 +330,7 @@ int runFlatScan(const Options& options, std::ostream& out, std::ostream& err)
         std::string target = TargetFor<NativePaths>(source, MovieExtension, options.out);
         try {
             const InputFile input(source, InputSharing::ShareRead);
-            const ReadBytes read = [&input](std::uint64_t offset, unsigned char* buffer, std::size_t n) {
-                input.readAt(offset, buffer, n);
-            };
-            ScanMovies(read, input.size(), [&](const FoundMovie& movie) {
-                if (movie.offset == 0 && movie.facts.extent == input.size())
-                    return; // the file is a movie itself
+            ForEachEmbeddedMovie(input, 0, [&](const FoundMovie& movie) {
                 target = TargetFor<NativePaths>(source, MovieExtensionFor(++movies), options.out);
                 WriteRegion(input, movie.offset, movie.facts.extent, target, rules);
                 out << source << texts::PairArrow << target << '\n' << std::flush;

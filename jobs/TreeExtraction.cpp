@@ -1,9 +1,9 @@
 #include "TreeExtraction.h"
 
+#include "EmbeddedMovies.h"
 #include "FileStream.h"
 #include "Folder.h"
 #include "MacBundle.h"
-#include "MovieScan.h"
 #include "PathRules.h"
 #include "ProjectorLayout.h"
 #include "TargetLedger.h"
@@ -14,11 +14,11 @@
 #include <cstddef>
 #include <deque>
 #include <exception>
-#include <functional>
-#include <optional>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -48,15 +48,15 @@ struct Step {
     std::string target;                     // a walked file's named only where it is needed
     bool folderFailed = false;              // the step is a folder that could not be opened or listed
     bool bundle = false;                    // the step is a Mac bundle, a folder taken as one projector
+    bool scan = false;                      // the file is scanned for movies by their signatures
     bool looked = false;                    // no more to do but report it
 
     // What the look found.
     std::optional<InputFile> input;
     Recognition recognition;
     std::optional<MacProjector> mac;
-    bool scan = false;                 // the file is scanned for movies by their signatures
-    std::vector<FoundMovie> found;     // a scan's first movies, written in order
-    std::uint64_t scanOnFrom = 0;      // where the scan goes on once they are written; 0: it is done
+    std::vector<FoundMovie> found; // a scan's first movies, written in order
+    std::uint64_t scanOnFrom = 0;  // where the scan goes on once they are written; 0: it is done
     std::optional<FileError> error;
     std::exception_ptr fault; // anything but a file error, for the walk to rethrow
 };
@@ -69,32 +69,6 @@ constexpr std::size_t MostFoundAhead = 64;
 struct ScanPaused {
     std::uint64_t at;
 };
-
-ReadBytes readerOf(const InputFile& file, std::uint64_t from = 0)
-{
-    return [&file, from](std::uint64_t offset, unsigned char* buffer, std::size_t n) {
-        file.readAt(from + offset, buffer, n);
-    };
-}
-
-// Whether a movie a scan found is the whole file: the file is a movie, no
-// projector with one inside it.
-bool isWholeFile(const FoundMovie& movie, const InputFile& file)
-{
-    return movie.offset == 0 && movie.facts.extent == file.size();
-}
-
-// Scans the file from from on, handing each movie found (offsets from the
-// file's start) to found.
-void scanFrom(const InputFile& file, std::uint64_t from, const std::function<void(const FoundMovie&)>& found)
-{
-    ScanMovies(readerOf(file, from), file.size() - from, [&](const FoundMovie& movie) {
-        FoundMovie inFile = movie;
-        inFile.offset += from;
-        if (!isWholeFile(inFile, file))
-            found(inFile);
-    });
-}
 
 // Opens a step's file and tells its layout; only a projector stays open, for
 // the copy, which then reads the very file that was looked into. Touches the
@@ -119,7 +93,7 @@ void lookInto(Step& step)
             InputFile input = step.in ? InputFile(step.in->folder, step.name, path)
                                       : InputFile(path, InputSharing::ShareRead);
             try {
-                scanFrom(input, 0, [&](const FoundMovie& movie) {
+                ForEachEmbeddedMovie(input, 0, [&](const FoundMovie& movie) {
                     step.found.push_back(movie);
                     if (step.found.size() == MostFoundAhead)
                         throw ScanPaused{movie.offset + movie.facts.extent};
@@ -466,7 +440,7 @@ private:
             write(movie);
         if (step.scanOnFrom != 0) {
             try {
-                scanFrom(*step.input, step.scanOnFrom, write);
+                ForEachEmbeddedMovie(*step.input, step.scanOnFrom, write);
             } catch (const FileError& error) {
                 m_report.failed(step.source, step.target, error);
             }
