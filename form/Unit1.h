@@ -25,9 +25,11 @@ struct FormSeams {
     std::string webPageAddress = WebPageAddress;
 };
 
+enum class Event { Shown, MouseDown, Click };
+
 // The main window without a toolkit: the handlers of its events and the
 // state they work on. A renderer builds the controls of MainWindowControls(),
-// implements Toolkit and sends each event of TForm1Bindings() to its handler.
+// implements Toolkit and sends each event of its controls to Fire.
 class TForm1 {
 public:
     explicit TForm1(Toolkit& toolkit, FormSeams seams = {});
@@ -37,6 +39,11 @@ public:
 
     // The caption of the status panel Panel1.
     void SetStatus(const std::string& text);
+
+    // Runs the handler that TForm1Bindings() gives the event of the control
+    // named control; an event without one does nothing. Under the error
+    // guard: nothing a handler throws reaches the toolkit's dispatch.
+    void Fire(std::string_view control, Event event);
 
     // Event handlers; each runs one operation to its end.
     void FormShow();
@@ -60,7 +67,8 @@ public:
     // Files dropped from a file manager on the page named page, in the
     // order dropped: on "Exe --> Swf" and "Swf --> Exe" taken as that page's
     // open dialog would have given them (DroppedFiles) and added as its open
-    // button adds a choice; on "About" nothing happens.
+    // button adds a choice; on "About" nothing happens. Under the error
+    // guard, as Fire.
     void FilesDropped(std::string_view page, const std::vector<std::string>& paths);
 
     const JobList& ExtractionJobs() const { return m_extraction; } // ListBox1, ListBox2
@@ -90,8 +98,6 @@ private:
     StatusReport m_extractionReport;
     StatusReport m_packingReport;
 };
-
-enum class Event { Shown, MouseDown, Click };
 
 struct Binding {
     const char* control;

@@ -107,7 +107,7 @@ T* QtWindow::control(const char* name) const
 void QtWindow::bindEvents()
 {
     for (const Binding& binding : TForm1Bindings()) {
-        auto handler = [this, member = binding.handler] { (m_form.*member)(); };
+        auto handler = [this, control = binding.control, event = binding.event] { m_form.Fire(control, event); };
         switch (binding.event) {
         case Event::Shown:
             connect(control<QtWindow>(binding.control), &QtWindow::shown, this, handler);

@@ -103,7 +103,6 @@ private:
     std::unique_ptr<Control> makeControl(const ControlRow& row);
     // Places the docked children of parent in its client area (form/'s DockChildren).
     void dockChildren(std::string_view parent);
-    void fireRow(const ControlRow& row, Event event);
     // Moves the focus from the control named from to the next (forward) or
     // previous tab stop that can take it; byKeyboard: shows the focus cues.
     void moveFocus(std::string_view from, bool forward, bool byKeyboard);

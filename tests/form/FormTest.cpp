@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <stdexcept>
 
 using namespace quendrel;
 using namespace quendrel::test;
@@ -253,6 +254,75 @@ TEST(Keyboard, CtrlTabGoesRoundThePages)
     for (const auto& c : cases)
         EXPECT_EQ(NextPage(c.current, 3, c.forward), c.next) << c.current << (c.forward ? " Ctrl+Tab" : " Ctrl+Shift+Tab");
     EXPECT_EQ(NextPage(0, 0, true), -1);
+}
+
+TEST(Layout, TablesThatBreakARuleOfTheRenderersAreRefused)
+{
+    using enum Kind;
+    using enum Align;
+    const auto row = [](const char* name, Kind kind, const char* parent) {
+        return ControlRow{name, kind, parent, alNone, 0, 0, 10, 10, "", clDefault, FontKind::OfForm, 0};
+    };
+    const struct {
+        std::vector<ControlRow> rows;
+        const char* refusal; // nullptr: taken
+    } cases[] = {
+        {{row("Form1", TForm, nullptr), row("Pages", TPageControl, "Form1"), row("Page", TTabSheet, "Pages")}, nullptr},
+        {{row("Form1", TForm, nullptr), row("List", TListBox, "Panel"), row("Panel", TPanel, "Form1")},
+         "a control before its parent: List"},
+        {{row("Form1", TForm, nullptr), row("List", TListBox, "List")}, "a control before its parent: List"},
+        {{row("Panel", TPanel, "Form1"), row("Form1", TForm, nullptr)}, "a control before its parent: Panel"},
+        {{row("Form1", TForm, nullptr), row("Form2", TForm, "Form1")}, "a second form in the layout: Form2"},
+        {{row("Form1", TForm, nullptr), row("Loose", TPanel, nullptr)}, "a second form in the layout: Loose"},
+        {{row("Form1", TForm, nullptr), row("Panel", TPanel, "Form1"), row("Page", TTabSheet, "Panel")},
+         "a page outside a page control: Page"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.refusal ? c.refusal : "taken");
+        if (!c.refusal) {
+            EXPECT_NO_THROW(CheckControlTable(c.rows));
+            continue;
+        }
+        try {
+            CheckControlTable(c.rows);
+            ADD_FAILURE() << "taken";
+        } catch (const std::logic_error& error) {
+            EXPECT_STREQ(error.what(), c.refusal);
+        }
+    }
+    EXPECT_NO_THROW(CheckControlTable(MainWindowControls()));
+}
+
+TEST(Layout, ControlsWithoutAColourOfTheirOwnTakeTheirClasssColour)
+{
+    for (const ControlRow& row : MainWindowControls()) {
+        SCOPED_TRACE(row.name);
+        const bool holdsText = row.kind == Kind::TListBox || row.kind == Kind::TEdit || row.kind == Kind::TMemo;
+        EXPECT_EQ(ColourOf(row), row.colour != clDefault ? row.colour : holdsText ? clWindow : clBtnFace);
+    }
+}
+
+// A toolkit whose window system refuses what it is asked.
+class RefusingToolkit : public FakeToolkit {
+public:
+    void startWindowDrag() override { throw std::runtime_error("no window system"); }
+    void setItems(const char*, const std::vector<std::string>&) override { throw std::runtime_error("the lists are gone"); }
+};
+
+TEST(Handlers, WhatAnEventOrADropThrowsShowsTheErrorBox)
+{
+    RefusingToolkit toolkit;
+    TForm1 form{toolkit, {[] { return year(2005) / July / 15; }}};
+    form.Fire("Panel2", Event::MouseDown);
+    form.Fire("SpeedButton11", Event::Click); // the lists shown after the command
+    form.FilesDropped(PackingPage, {});
+    EXPECT_EQ(toolkit.calls, (Paths{"error: no window system.", "error: the lists are gone.", "error: the lists are gone."}));
+    // Events without a handler do nothing.
+    toolkit.calls.clear();
+    for (const char* control : {"SpeedButton5", "SpeedButton7", "Panel1", "NoSuchControl"})
+        form.Fire(control, Event::Click);
+    form.Fire("SpeedButton3", Event::MouseDown);
+    EXPECT_TRUE(toolkit.calls.empty());
 }
 
 class FormTest : public ::testing::Test {
