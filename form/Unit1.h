@@ -37,9 +37,6 @@ public:
     TForm1(const TForm1&) = delete;
     TForm1& operator=(const TForm1&) = delete;
 
-    // The caption of the status panel Panel1.
-    void SetStatus(const std::string& text);
-
     // Runs the handler that TForm1Bindings() gives the event of the control
     // named control; an event without one does nothing. Under the error
     // guard: nothing a handler throws reaches the toolkit's dispatch.
@@ -71,14 +68,14 @@ public:
     // guard, as Fire.
     void FilesDropped(std::string_view page, const std::vector<std::string>& paths);
 
-    const JobList& ExtractionJobs() const { return m_extraction; } // ListBox1, ListBox2
-    const JobList& PackingJobs() const { return m_packing; }       // ListBox3, ListBox4
-
     // The player program that packing copies; empty until one is chosen.
     std::string PlayerPath;
 
 private:
     class FormDesk;
+
+    // The caption of the status panel Panel1.
+    void SetStatus(const std::string& text);
 
     // Runs a command under the error guard, then shows the job lists as
     // the command left them.
@@ -92,8 +89,8 @@ private:
     Toolkit& m_toolkit;
     FormSeams m_seams;
     std::unique_ptr<FormDesk> m_desk;
-    JobList m_extraction;
-    JobList m_packing;
+    JobList m_extraction; // ListBox1, ListBox2
+    JobList m_packing;    // ListBox3, ListBox4
     // What each run shows: its status texts through SetStatus, its messages.
     StatusReport m_extractionReport;
     StatusReport m_packingReport;

@@ -374,14 +374,6 @@ HWND Win32Window::control(std::string_view name) const
     return entry->window();
 }
 
-int Win32Window::controlId(std::string_view name) const
-{
-    for (std::size_t i = 1; i < m_entries.size(); ++i)
-        if (name == m_entries[i].row->name && m_entries[i].window())
-            return FirstControlId + static_cast<int>(i);
-    return 0;
-}
-
 void Win32Window::show(int showCommand)
 {
     ::ShowWindow(m_window, showCommand);
@@ -459,7 +451,7 @@ void Win32Window::navigate(const char* browser, const std::string& address)
         throw std::logic_error(std::string("the layout has no control ") + browser + " of the class the window needs");
     if (!m_browser)
         m_browser = std::make_unique<WebBrowserHost>(require<Panel>(entry->row->parent, Kind::TPanel).window());
-    const HRESULT result = m_browser->navigate(Wide(address));
+    const HRESULT result = m_seams.navigate(m_browser->browser(), Wide(address));
     if (FAILED(result))
         throw std::runtime_error("the web browser control did not take the address (HRESULT " +
                                  std::to_string(static_cast<unsigned long>(result)) + ")");

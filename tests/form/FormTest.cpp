@@ -1,4 +1,6 @@
 #include "FakeToolkit.h"
+#include "FakeWindow.h"
+#include "WindowCases.h"
 
 #include "BatchRuns.h"
 #include "Boxes.h"
@@ -13,8 +15,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <set>
 #include <stdexcept>
 
@@ -24,13 +24,6 @@ using namespace std::chrono;
 
 namespace {
 
-using Paths = std::vector<std::string>;
-
-#ifdef _WIN32
-constexpr char Separator = '\\';
-#else
-constexpr char Separator = '/';
-#endif
 
 TEST(BoxRules, FullStopWhenTheLastCharacterSortsAfterTheDot)
 {
@@ -302,6 +295,18 @@ TEST(Layout, ControlsWithoutAColourOfTheirOwnTakeTheirClasssColour)
     }
 }
 
+// The window's cases on the fake toolkit; the renderers run them too.
+INSTANTIATE_TYPED_TEST_SUITE_P(FakeToolkit, WindowUse, FakeWindow);
+
+TEST(Handlers, PackingWithoutAPlayerAsksForOne)
+{
+    // The window keeps "转换" disabled until a player is chosen; the handler
+    // holds to the rule on its own.
+    FakeWindow window;
+    window.form().SpeedButton4Click();
+    EXPECT_EQ(window.takeShown(), Paths{"message: 请先指定Flash player"});
+}
+
 // A toolkit whose window system refuses what it is asked.
 class RefusingToolkit : public FakeToolkit {
 public:
@@ -323,196 +328,6 @@ TEST(Handlers, WhatAnEventOrADropThrowsShowsTheErrorBox)
         form.Fire(control, Event::Click);
     form.Fire("SpeedButton3", Event::MouseDown);
     EXPECT_TRUE(toolkit.calls.empty());
-}
-
-class FormTest : public ::testing::Test {
-protected:
-    FakeToolkit toolkit;
-    FormSeams seams{[] { return year(2005) / July / 15; }, "http://127.0.0.1:1/"};
-    TForm1 form{toolkit, seams};
-
-    // Sends the event to the handler the binding table names, as a renderer does.
-    void fire(const char* control, Event event = Event::Click)
-    {
-        for (const Binding& binding : TForm1Bindings()) {
-            if (control == std::string(binding.control) && binding.event == event) {
-                (form.*binding.handler)();
-                return;
-            }
-        }
-        FAIL() << control << " has no handler";
-    }
-    void answer(Paths chosen) { toolkit.dialogAnswers.emplace_back(std::move(chosen)); }
-    std::vector<std::string> takeCalls() { return std::exchange(toolkit.calls, {}); }
-};
-
-TEST_F(FormTest, EveryBindingRunsItsOperation)
-{
-    TempDir dir;
-    const std::string notes = dir.file("notes.exe");
-    writeFile(notes, bytesOf("an ordinary program"));
-    const std::string movie = dir.file("intro.swf");
-    writeFile(movie, patternBytes(100, 1));
-    const std::string player = dir.file("player.exe");
-    writeFile(player, patternBytes(50, 2));
-
-    answer({notes});
-    fire("SpeedButton2"); // 打开exe
-    EXPECT_EQ(toolkit.filters, Paths{texts::ProjectorFilter});
-    EXPECT_EQ(toolkit.items["ListBox1"], Paths{notes});
-    EXPECT_EQ(toolkit.items["ListBox2"], Paths{dir.file("notes.swf")});
-
-    fire("SpeedButton1"); // 转换
-    EXPECT_EQ(takeCalls(), (Paths{"message: 文件类型错误!", "status:  转换完成"}));
-
-    const std::string out = dir.file("out") + Separator;
-    toolkit.texts["Edit1"] = out;
-    fire("SpeedButton12"); // 重设置存放路径
-    EXPECT_EQ(takeCalls(), Paths{std::string("message: ") + texts::RetargetWarning});
-    EXPECT_EQ(toolkit.items["ListBox2"], Paths{out + "notes.swf"});
-
-    fire("SpeedButton11"); // 清空
-    EXPECT_TRUE(toolkit.items["ListBox1"].empty());
-    EXPECT_TRUE(toolkit.items["ListBox2"].empty());
-
-    answer({movie});
-    fire("SpeedButton6"); // 打开swf
-    EXPECT_EQ(toolkit.filters.back(), texts::MovieFilter);
-    EXPECT_EQ(toolkit.items["ListBox3"], Paths{movie});
-    EXPECT_EQ(toolkit.items["ListBox4"], Paths{dir.file("intro.exe")});
-
-    answer({player});
-    fire("SpeedButton14"); // 指定Flash播放器
-    EXPECT_EQ(toolkit.filters.back(), texts::PlayerFilter);
-    EXPECT_EQ(form.PlayerPath, player);
-    EXPECT_EQ(takeCalls(), Paths{"enable SpeedButton4"});
-
-    fire("SpeedButton4"); // 转换
-    EXPECT_EQ(takeCalls(), (Paths{"status:  正在转换...", "status:  转换完成"}));
-    EXPECT_EQ(readFile(dir.file("intro.exe")), concat({patternBytes(50, 2), patternBytes(100, 1), trailer(100)}));
-
-    fire("SpeedButton15"); // 清空
-    EXPECT_TRUE(toolkit.items["ListBox3"].empty());
-    EXPECT_TRUE(toolkit.items["ListBox4"].empty());
-    EXPECT_EQ(form.PlayerPath, player);
-
-    fire("SpeedButton16"); // 我的主页
-    fire("SpeedButton8");  // 到★Harvilo★冲浪去
-    fire("Panel2", Event::MouseDown);
-    fire("SpeedButton13"); // _
-    fire("SpeedButton3");  // X
-    EXPECT_EQ(takeCalls(), (Paths{"open: http://www.harvilo.example/?input=brimvane",
-                                  "open: http://www.harvilo.example/?input=brimvane", "drag", "minimise", "close"}));
-    EXPECT_EQ(toolkit.filters.size(), 3u);
-}
-
-TEST_F(FormTest, PackingConvertIsEnabledOnceAPlayerIsChosen)
-{
-    fire("SpeedButton14"); // cancelled
-    EXPECT_TRUE(toolkit.calls.empty());
-    EXPECT_TRUE(form.PlayerPath.empty());
-    fire("SpeedButton4");
-    EXPECT_EQ(takeCalls(), Paths{"message: 请先指定Flash player"});
-
-    answer({"/players/flash.exe", "/players/other.exe"});
-    fire("SpeedButton14");
-    EXPECT_EQ(takeCalls(), Paths{"enable SpeedButton4"});
-    EXPECT_EQ(form.PlayerPath, "/players/flash.exe"); // the first when several are chosen
-    fire("SpeedButton15");
-    fire("SpeedButton14"); // cancelled again: the player stays
-    EXPECT_TRUE(toolkit.calls.empty());
-    EXPECT_EQ(form.PlayerPath, "/players/flash.exe");
-}
-
-TEST_F(FormTest, RetargetingMovesTheListOfThePageShowing)
-{
-    const std::string films = std::string("films") + Separator;
-    answer({films + "a.exe"});
-    fire("SpeedButton2");
-    answer({films + "b.swf"});
-    fire("SpeedButton6");
-#ifdef _WIN32
-    const std::string out = "d:\\myflash\\";
-#else
-    const std::string out = "/myflash/";
-#endif
-    toolkit.texts["Edit1"] = out;
-    const struct {
-        const char* page;
-        Paths extractionTargets;
-        Paths packingTargets;
-    } cases[] = {
-        {"TabSheet3", {films + "a.swf"}, {out + "b.exe"}}, // About: the packing list
-        {"TabSheet1", {out + "a.swf"}, {out + "b.exe"}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.page);
-        toolkit.page = c.page;
-        fire("SpeedButton12");
-        EXPECT_EQ(toolkit.items["ListBox2"], c.extractionTargets);
-        EXPECT_EQ(toolkit.items["ListBox4"], c.packingTargets);
-        EXPECT_EQ(form.ExtractionJobs().targets, c.extractionTargets);
-    }
-    toolkit.texts["Edit1"] = "myflash";
-    takeCalls();
-    fire("SpeedButton12");
-    EXPECT_EQ(takeCalls(), (Paths{std::string("message: ") + texts::RetargetWarning,
-                                  std::string("message: ") + NativePaths::FolderExampleMessage}));
-}
-
-TEST_F(FormTest, FileErrorShowsTheErrorBoxAndTheFormGoesOn)
-{
-    TempDir dir;
-    const std::string first = dir.file("first.exe");
-    writeFile(first, concat({patternBytes(10, 6), patternBytes(20, 7), trailer(20)}));
-    const std::string missing = dir.file("missing.exe");
-    answer({first, missing, first});
-    fire("SpeedButton2");
-
-    fire("SpeedButton1");
-    // The run stopped at the failing pair: the first movie is there, the end text is not.
-    EXPECT_EQ(takeCalls(), (Paths{"status:  正在转换中...", "error: Cannot open file " + missing + "."}));
-    EXPECT_EQ(readFile(dir.file("first.swf")), patternBytes(20, 7));
-    EXPECT_EQ(toolkit.items["ListBox1"].size(), 3u);
-    fire("SpeedButton11");
-    EXPECT_TRUE(toolkit.items["ListBox1"].empty());
-}
-
-TEST_F(FormTest, FilesDroppedOnAPageAreAddedAsItsOpenDialogWouldGiveThem)
-{
-    TempDir dir;
-    const std::string films = dir.file("films");
-    std::filesystem::create_directories(films + Separator + "sub.exe"); // a folder, never a file
-    for (const char* name : {"b.EXE", "a.exe", "C.Exe", "notes.txt", ".hidden.exe", "intro.swf", "Menu.SWF"})
-        std::ofstream(films + Separator + name).put('x');
-    const std::string in = films + Separator;
-    const std::string loose = dir.file("loose.txt"); // a file as it is, whatever its name
-
-    // "Exe --> Swf": the folder's projectors in name order, between the
-    // files dropped before and after it, each with its movie beside it.
-    form.FilesDropped("TabSheet1", {loose, films, in + "a.exe"});
-    const Paths sources{loose, in + "C.Exe", in + "a.exe", in + "b.EXE", in + "a.exe"};
-    EXPECT_EQ(toolkit.items["ListBox1"], sources);
-    EXPECT_EQ(toolkit.items["ListBox2"], (Paths{dir.file("loose.swf"), in + "C.swf", in + "a.swf", in + "b.swf",
-                                                in + "a.swf"}));
-    // The same pairs as the open dialog's choice of the same files.
-    FakeToolkit chosenToolkit;
-    TForm1 chosenForm{chosenToolkit, seams};
-    chosenToolkit.dialogAnswers.emplace_back(sources);
-    chosenForm.SpeedButton2Click();
-    EXPECT_EQ(chosenForm.ExtractionJobs().sources, form.ExtractionJobs().sources);
-    EXPECT_EQ(chosenForm.ExtractionJobs().targets, form.ExtractionJobs().targets);
-
-    // "Swf --> Exe": the movies; "About": nothing at all.
-    form.FilesDropped("TabSheet2", {films});
-    EXPECT_EQ(toolkit.items["ListBox3"], (Paths{in + "Menu.SWF", in + "intro.swf"}));
-    EXPECT_EQ(toolkit.items["ListBox4"], (Paths{in + "Menu.exe", in + "intro.exe"}));
-    const std::size_t shown = toolkit.calls.size();
-    form.FilesDropped("TabSheet3", {films, loose});
-    EXPECT_EQ(toolkit.calls.size(), shown);
-    EXPECT_EQ(form.ExtractionJobs().size(), 5u);
-    EXPECT_EQ(form.PackingJobs().size(), 2u);
-    EXPECT_TRUE(toolkit.filters.empty()); // no dialog was shown for a drop
 }
 
 TEST(FormShow, WebPageFromTheDayAfterTheCutOver)
