@@ -164,6 +164,7 @@ void Win32Driver::open(int dpi, std::optional<Win32Seams> seams)
     system.browser = nullptr;
     m_dpi = dpi;
     window.emplace(seams ? std::move(*seams) : system.seams(dpi), formSeams);
+    system.form = form();
     ::SetWindowSubclass(find("Panel1"), recordStatus, StatusSubclass, reinterpret_cast<DWORD_PTR>(&system));
     window->show();
     pumpPending();

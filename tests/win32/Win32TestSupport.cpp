@@ -34,15 +34,16 @@ public:
 Win32Seams FakeSystem::seams(int dpi)
 {
     Win32Seams seams;
-    seams.messageBox = [this](HWND owner, const std::wstring& text, const std::wstring& title, UINT style) {
-        EXPECT_TRUE(isForm(owner));
+    const auto ownedByForm = [this](HWND owner) { return form ? owner == form : isForm(owner); };
+    seams.messageBox = [this, ownedByForm](HWND owner, const std::wstring& text, const std::wstring& title, UINT style) {
+        EXPECT_TRUE(ownedByForm(owner));
         EXPECT_EQ(title, L"win32_tests");
         EXPECT_TRUE(style == MB_OK || style == (MB_OK | MB_ICONERROR)) << style;
         boxes.push_back({owner, text, title, style});
         shown.push_back((style & MB_ICONERROR ? "error: " : "message: ") + Utf8FromUtf16(text));
         return IDOK;
     };
-    seams.openDialog = [this](OPENFILENAMEW& request) {
+    seams.openDialog = [this, ownedByForm](OPENFILENAMEW& request) {
         dialogs.push_back({request.hwndOwner,
                            request.lpstrFilter ? std::wstring(request.lpstrFilter, [&] {
                                const wchar_t* end = request.lpstrFilter;
@@ -55,7 +56,7 @@ Win32Seams FakeSystem::seams(int dpi)
                            request.lpstrInitialDir == nullptr, request.lpstrDefExt == nullptr,
                            request.lpstrFile && request.lpstrFile[0] == L'\0'});
         const AskedDialog& asked = dialogs.back();
-        EXPECT_TRUE(isForm(asked.owner));
+        EXPECT_TRUE(ownedByForm(asked.owner));
         EXPECT_EQ(asked.flags, static_cast<DWORD>(OFN_EXPLORER | OFN_ALLOWMULTISELECT | OFN_HIDEREADONLY | OFN_ENABLESIZING));
         EXPECT_TRUE(asked.noTitle && asked.noFolder && asked.noDefaultExtension && asked.emptyFileName);
         if (dialogAnswers.empty() || !dialogAnswers.front()) {
@@ -75,8 +76,8 @@ Win32Seams FakeSystem::seams(int dpi)
         request.lpstrFile[answer.size()] = L'\0';
         return DialogResult{true, 0};
     };
-    seams.shellOpen = [this](HWND owner, const std::wstring& address) {
-        EXPECT_TRUE(isForm(owner));
+    seams.shellOpen = [this, ownedByForm](HWND owner, const std::wstring& address) {
+        EXPECT_TRUE(ownedByForm(owner));
         opened.emplace_back(owner, address);
     };
     seams.navigate = [this](IWebBrowser2& control, const std::wstring& address) {

@@ -36,6 +36,7 @@ struct AskedDialog {
 // error icon; and so is each dialog: owned by the form window, OpenDialog1's
 // options, no title, folder or default extension, an empty file name.
 struct FakeSystem {
+    HWND form = nullptr; // the form window, once made; until then any form window owns them
     std::vector<AskedBox> boxes;
     std::vector<std::string> shown; // each box in order: "message: ..." or "error: ..." (the error icon)
     std::vector<AskedDialog> dialogs;
@@ -59,7 +60,7 @@ void pumpPending();
 // as the system draws it: a font that stands in for SimSun has its own.
 int fontLineHeight(HWND control);
 
-// Whether window is the form window.
+// Whether window is a form window (of the class TForm1).
 bool isForm(HWND window);
 
 // The window's class name and text.
