@@ -2,6 +2,7 @@
 
 #include "FileError.h"
 #include "FileFilter.h"
+#include "Layout.h"
 #include "PathRules.h"
 #include "Utf8Path.h"
 
@@ -62,7 +63,7 @@ std::vector<std::string> filesIn(const std::string& folder, const FileFilter& fi
 
 } // namespace
 
-bool TakesDrops(std::string_view page) { return page == "TabSheet1" || page == "TabSheet2"; }
+bool TakesDrops(std::string_view page) { return page == ExtractionPage || page == PackingPage; }
 
 std::vector<std::string> DroppedFiles(const std::vector<std::string>& paths, std::string_view filterText)
 {

@@ -43,6 +43,11 @@ inline constexpr TColor OrDefault(TColor colour, TColor classDefault)
     return colour == clDefault ? classDefault : colour;
 }
 
+// The colour of a control of the class whose row gives none: clWindow for
+// the controls that hold text (list boxes, edit boxes, memos), clBtnFace for
+// the rest, as the VCL's classes have it.
+TColor ClassColour(Kind kind);
+
 // The form's font, "宋体" (SimSun) in GB2312_CHARSET at a character height
 // of 12 pixels; the "X" and "_" buttons use "System", bold, 16 pixels.
 inline constexpr const char* FormFontName = "宋体";
@@ -85,9 +90,26 @@ struct ControlRow {
     int extent() const { return align == Align::alTop || align == Align::alBottom ? height : width; }
 };
 
+// The colour a control shows: its row's, or its class's.
+inline TColor ColourOf(const ControlRow& row) { return OrDefault(row.colour, ClassColour(row.kind)); }
+
+// The page control and its pages, by their names in the table.
+inline constexpr const char* PageControlName = "PageControl1";
+inline constexpr const char* ExtractionPage = "TabSheet1"; // "Exe --> Swf"
+inline constexpr const char* PackingPage = "TabSheet2";    // "Swf --> Exe"
+inline constexpr const char* AboutPage = "TabSheet3";      // "About"
+
 // Every control of the main window, parents before children; later rows lie
 // above their earlier siblings.
 std::span<const ControlRow> MainWindowControls();
+
+// What a renderer builds from a table it may take as it stands: the form in
+// the first row, the only one without a parent; every other control after
+// its parent; pages inside a page control only. Throws std::logic_error
+// naming the first control that breaks a rule ("a control before its
+// parent: ...", "a second form in the layout: ...", "a page outside a page
+// control: ...").
+void CheckControlTable(std::span<const ControlRow> rows);
 
 // The row of the control called name; nullptr when there is none.
 const ControlRow* FindControl(std::span<const ControlRow> rows, std::string_view name);
@@ -95,11 +117,6 @@ const ControlRow* FindControl(std::span<const ControlRow> rows, std::string_view
 // The VCL docks all alTop children of a parent first, then alBottom, alLeft,
 // alRight and alClient, each pass in the children's order.
 inline constexpr Align DockingOrder[] = {Align::alTop, Align::alBottom, Align::alLeft, Align::alRight, Align::alClient};
-
-// The place of a child docked with align and extent (see ControlRow::extent)
-// into rest, the part of its parent that earlier docked children left;
-// rest shrinks by what the child takes.
-Rect Dock(Rect& rest, Align align, int extent);
 
 // One child of a parent, as the renderer has it: its Align, its extent (see
 // ControlRow::extent) in the renderer's pixels, and whether it shows.

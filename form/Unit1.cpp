@@ -5,6 +5,7 @@
 #include "Drops.h"
 #include "JobCommands.h"
 #include "JobTexts.h"
+#include "Layout.h"
 
 #include <array>
 #include <utility>
@@ -69,6 +70,16 @@ TForm1::~TForm1() { PlayerPath.clear(); }
 
 void TForm1::SetStatus(const std::string& text) { m_toolkit.setCaption("Panel1", text); }
 
+void TForm1::Fire(std::string_view control, Event event)
+{
+    for (const Binding& binding : Bindings) {
+        if (binding.event == event && control == binding.control) {
+            Guarded(m_toolkit, [&] { (this->*binding.handler)(); });
+            return;
+        }
+    }
+}
+
 template <class Operation>
 void TForm1::run(Operation&& operation)
 {
@@ -86,7 +97,7 @@ void TForm1::showJobs()
 
 JobList& TForm1::jobsOfPageShowing()
 {
-    return m_toolkit.activePage("PageControl1") == "TabSheet1" ? m_extraction : m_packing;
+    return m_toolkit.activePage(PageControlName) == ExtractionPage ? m_extraction : m_packing;
 }
 
 void TForm1::FormShow() { run([this] { ShowDatedWebPage(); }); }
@@ -129,17 +140,19 @@ void TForm1::OpenHomePage()
 
 void TForm1::FilesDropped(std::string_view page, const std::vector<std::string>& paths)
 {
-    if (page == "TabSheet1")
-        run([&] { AddProjectorPaths(m_extraction, DroppedFiles(paths, texts::ProjectorFilter)); });
-    else if (page == "TabSheet2")
-        run([&] { AddMoviePaths(m_packing, DroppedFiles(paths, texts::MovieFilter)); });
+    Guarded(m_toolkit, [&] {
+        if (page == ExtractionPage)
+            run([&] { AddProjectorPaths(m_extraction, DroppedFiles(paths, texts::ProjectorFilter)); });
+        else if (page == PackingPage)
+            run([&] { AddMoviePaths(m_packing, DroppedFiles(paths, texts::MovieFilter)); });
+    });
 }
 
 void TForm1::ShowDatedWebPage()
 {
     if (!IsPastCutOver(m_seams.today()))
         return;
-    m_toolkit.setActivePage("PageControl1", "TabSheet3");
+    m_toolkit.setActivePage(PageControlName, AboutPage);
     m_toolkit.showControl("Panel3");
     try {
         m_toolkit.navigate("WebBrowser1", m_seams.webPageAddress);

@@ -25,9 +25,11 @@ struct FormSeams {
     std::string webPageAddress = WebPageAddress;
 };
 
+enum class Event { Shown, MouseDown, Click };
+
 // The main window without a toolkit: the handlers of its events and the
 // state they work on. A renderer builds the controls of MainWindowControls(),
-// implements Toolkit and sends each event of TForm1Bindings() to its handler.
+// implements Toolkit and sends each event of its controls to Fire.
 class TForm1 {
 public:
     explicit TForm1(Toolkit& toolkit, FormSeams seams = {});
@@ -35,8 +37,10 @@ public:
     TForm1(const TForm1&) = delete;
     TForm1& operator=(const TForm1&) = delete;
 
-    // The caption of the status panel Panel1.
-    void SetStatus(const std::string& text);
+    // Runs the handler that TForm1Bindings() gives the event of the control
+    // named control; an event without one does nothing. Under the error
+    // guard: nothing a handler throws reaches the toolkit's dispatch.
+    void Fire(std::string_view control, Event event);
 
     // Event handlers; each runs one operation to its end.
     void FormShow();
@@ -60,17 +64,18 @@ public:
     // Files dropped from a file manager on the page named page, in the
     // order dropped: on "Exe --> Swf" and "Swf --> Exe" taken as that page's
     // open dialog would have given them (DroppedFiles) and added as its open
-    // button adds a choice; on "About" nothing happens.
+    // button adds a choice; on "About" nothing happens. Under the error
+    // guard, as Fire.
     void FilesDropped(std::string_view page, const std::vector<std::string>& paths);
-
-    const JobList& ExtractionJobs() const { return m_extraction; } // ListBox1, ListBox2
-    const JobList& PackingJobs() const { return m_packing; }       // ListBox3, ListBox4
 
     // The player program that packing copies; empty until one is chosen.
     std::string PlayerPath;
 
 private:
     class FormDesk;
+
+    // The caption of the status panel Panel1.
+    void SetStatus(const std::string& text);
 
     // Runs a command under the error guard, then shows the job lists as
     // the command left them.
@@ -84,14 +89,12 @@ private:
     Toolkit& m_toolkit;
     FormSeams m_seams;
     std::unique_ptr<FormDesk> m_desk;
-    JobList m_extraction;
-    JobList m_packing;
+    JobList m_extraction; // ListBox1, ListBox2
+    JobList m_packing;    // ListBox3, ListBox4
     // What each run shows: its status texts through SetStatus, its messages.
     StatusReport m_extractionReport;
     StatusReport m_packingReport;
 };
-
-enum class Event { Shown, MouseDown, Click };
 
 struct Binding {
     const char* control;

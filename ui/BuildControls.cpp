@@ -14,8 +14,6 @@
 #include <QToolButton>
 #include <QWebEngineView>
 
-#include <array>
-#include <stdexcept>
 
 namespace quendrel {
 
@@ -41,7 +39,7 @@ void setUpForm(QWidget& form, const ControlRow& row)
     form.move(row.left, row.top);
     form.setFixedSize(row.width, row.height);
     form.setFont(FormFont());
-    setColour(form, QPalette::Window, OrDefault(row.colour, clBtnFace));
+    setColour(form, QPalette::Window, ColourOf(row));
     form.setAutoFillBackground(true);
 }
 
@@ -69,7 +67,7 @@ QWidget* makeControl(const ControlRow& row, QWidget& parent)
         panel->setCaption(fromUtf8(row.caption));
         panel->setCaptionAlignment(row.flags & LeftJustify ? Qt::AlignLeft : Qt::AlignHCenter);
         panel->setBevel(!(row.flags & NoBevel));
-        setColour(*panel, QPalette::Window, OrDefault(row.colour, clBtnFace));
+        setColour(*panel, QPalette::Window, ColourOf(row));
         return panel;
     }
     case TSpeedButton: {
@@ -85,7 +83,7 @@ QWidget* makeControl(const ControlRow& row, QWidget& parent)
     case TPageControl: {
         auto* pages = new QTabWidget(&parent);
         pages->setUsesScrollButtons(false);
-        setColour(*pages, QPalette::Window, OrDefault(row.colour, clBtnFace));
+        setColour(*pages, QPalette::Window, ColourOf(row));
         pages->setAutoFillBackground(true); // beside the tabs too
         // A VCL page sits 4 pixels inside the page control on each side;
         // the style's frame takes 2 of them.
@@ -94,18 +92,16 @@ QWidget* makeControl(const ControlRow& row, QWidget& parent)
         return pages;
     }
     case TTabSheet: {
-        auto* pages = qobject_cast<QTabWidget*>(&parent);
-        if (!pages)
-            throw std::logic_error(std::string("a page outside a page control: ") + row.name);
         auto* sheet = new QWidget;
-        pages->addTab(sheet, fromUtf8(row.caption));
+        // A page's parent is a page control (CheckControlTable).
+        static_cast<QTabWidget&>(parent).addTab(sheet, fromUtf8(row.caption));
         // Drops on a page's lists come to the page: the lists take none.
         sheet->setAcceptDrops(TakesDrops(row.name));
         return sheet;
     }
     case TListBox: {
         auto* list = new quendrel::ListBox(&parent, ListItemHeight);
-        setColour(*list, QPalette::Base, OrDefault(row.colour, clWindow));
+        setColour(*list, QPalette::Base, ColourOf(row));
         return list;
     }
     case TEdit: {
@@ -128,7 +124,7 @@ QWidget* makeControl(const ControlRow& row, QWidget& parent)
         // A windowed control: Tab comes to it and goes on from it.
         memo->setFocusPolicy(Qt::StrongFocus);
         memo->setTabChangesFocus(true);
-        setColour(*memo, QPalette::Base, OrDefault(row.colour, clWindow));
+        setColour(*memo, QPalette::Base, ColourOf(row));
         // Lines about one font height apart, as SimSun's 12-pixel cells
         // stand: the CJK fonts that stand in for it have more leading, and
         // the ten lines would not fit the memo's 129 pixels.
@@ -144,10 +140,10 @@ QWidget* makeControl(const ControlRow& row, QWidget& parent)
         return new QWebEngineView(&parent);
     case TOpenDialog:
         return makeOpenDialog(parent);
-    case TForm:
+    case TForm: // the first row alone (CheckControlTable), which setUpForm takes
         break;
     }
-    throw std::logic_error(std::string("a second form in the layout: ") + row.name);
+    return nullptr;
 }
 
 void dock(QWidget& child, QWidget& parent, const ControlRow& row)
@@ -162,6 +158,7 @@ void dock(QWidget& child, QWidget& parent, const ControlRow& row)
 
 QHash<QString, QWidget*> BuildControls(QWidget& form, std::span<const ControlRow> rows)
 {
+    CheckControlTable(rows);
     QHash<QString, QWidget*> controls;
     for (const ControlRow& row : rows) {
         const QString name = QString::fromLatin1(row.name);
@@ -169,14 +166,12 @@ QHash<QString, QWidget*> BuildControls(QWidget& form, std::span<const ControlRow
         if (!row.parent) {
             setUpForm(form, row);
         } else {
-            QWidget* parent = controls.value(QString::fromLatin1(row.parent));
-            if (!parent)
-                throw std::logic_error(std::string("a control before its parent: ") + row.name);
-            control = makeControl(row, *parent);
+            QWidget& parent = *controls.value(QString::fromLatin1(row.parent));
+            control = makeControl(row, parent);
             if (row.kind != TTabSheet && row.kind != TOpenDialog) {
                 control->setGeometry(row.left, row.top, row.width, row.height);
                 if (row.align != alNone)
-                    dock(*control, *parent, row);
+                    dock(*control, parent, row);
                 if (row.flags & Hidden)
                     control->hide();
             }

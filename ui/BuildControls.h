@@ -11,8 +11,9 @@ class QWidget;
 
 namespace quendrel {
 
-// Builds the Qt widgets of rows (form/'s layout table) under form, which
-// takes the settings of the row with no parent. Returns every control by
+// Builds the Qt widgets of rows (form/'s layout table, which
+// CheckControlTable passes) under form, which takes the settings of the
+// first row. Returns every control by
 // name, the form included; each carries its name as objectName.
 QHash<QString, QWidget*> BuildControls(QWidget& form, std::span<const ControlRow> rows);
 

@@ -31,9 +31,7 @@ public:
 
     QString caption() const { return m_caption; }
     void setCaption(const QString& caption);
-    Qt::Alignment captionAlignment() const { return m_alignment; }
     void setCaptionAlignment(Qt::Alignment alignment);
-    bool hasBevel() const { return m_bevel; }
     void setBevel(bool raised);
 
     // Screen position of the last mouse press on the panel itself.
@@ -66,7 +64,6 @@ class ListBox : public QListWidget {
 
 public:
     explicit ListBox(QWidget* parent = nullptr, int itemHeight = 12);
-    int itemHeight() const { return m_itemHeight; }
     // The height of each row in the font the list has now.
     int rowHeight() const;
 

@@ -9,13 +9,13 @@
 
 namespace quendrel {
 
-QString ProgramTitle()
+namespace {
+
+QString programTitle()
 {
     const QString fileName = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
     return QString::fromStdString(DefaultTitle(fileName.toStdString()));
 }
-
-namespace {
 
 // Qt centres a dialog on its parent window; these boxes go to the middle
 // of the screen, as the system's own message boxes do.
@@ -35,18 +35,20 @@ protected:
     }
 };
 
-void showBox(QMessageBox::Icon icon, const QString& text)
+void showBox(QMessageBox::Icon icon, const QString& text, const BoxRunner& run)
 {
-    ScreenCentredBox box(icon, ProgramTitle(), text, QMessageBox::Ok, QApplication::activeWindow());
+    ScreenCentredBox box(icon, programTitle(), text, QMessageBox::Ok, QApplication::activeWindow());
     box.setTextFormat(Qt::PlainText);
     box.setWindowModality(Qt::ApplicationModal);
-    box.exec();
+    run(box);
 }
 
 } // namespace
 
-void ShowMessage(const QString& text) { showBox(QMessageBox::NoIcon, text); }
+int RunBox(QMessageBox& box) { return box.exec(); }
 
-void ShowErrorBox(const QString& text) { showBox(QMessageBox::Critical, text); }
+void ShowMessage(const QString& text, const BoxRunner& run) { showBox(QMessageBox::NoIcon, text, run); }
+
+void ShowErrorBox(const QString& text, const BoxRunner& run) { showBox(QMessageBox::Critical, text, run); }
 
 } // namespace quendrel

@@ -74,20 +74,6 @@ QtWindow::QtWindow(WindowSeams seams, QWidget* parent)
     , m_form(*this, formSeams(m_seams))
 {
     m_controls = BuildControls(*this, MainWindowControls());
-    Panel1 = control<Panel>("Panel1");
-    Panel2 = control<Panel>("Panel2");
-    Panel3 = control<Panel>("Panel3");
-    PageControl1 = control<QTabWidget>("PageControl1");
-    TabSheet1 = control<QWidget>("TabSheet1");
-    TabSheet3 = control<QWidget>("TabSheet3");
-    ListBox1 = control<QListWidget>("ListBox1");
-    ListBox2 = control<QListWidget>("ListBox2");
-    ListBox3 = control<QListWidget>("ListBox3");
-    ListBox4 = control<QListWidget>("ListBox4");
-    SpeedButton4 = control<QToolButton>("SpeedButton4");
-    Edit1 = control<QLineEdit>("Edit1");
-    OpenDialog1 = control<QFileDialog>("OpenDialog1");
-    WebBrowser1 = control<QWebEngineView>("WebBrowser1");
     bindEvents();
     bindKeys();
     bindDrops();
@@ -107,7 +93,7 @@ T* QtWindow::control(const char* name) const
 void QtWindow::bindEvents()
 {
     for (const Binding& binding : TForm1Bindings()) {
-        auto handler = [this, member = binding.handler] { (m_form.*member)(); };
+        auto handler = [this, control = binding.control, event = binding.event] { m_form.Fire(control, event); };
         switch (binding.event) {
         case Event::Shown:
             connect(control<QtWindow>(binding.control), &QtWindow::shown, this, handler);
@@ -126,10 +112,10 @@ void QtWindow::bindKeys()
 {
     // Ctrl+Tab and Ctrl+Shift+Tab change pages wherever the focus is in the
     // window, the status panel's box included.
-    auto turn = [this](bool forward) {
-        const int next = NextPage(PageControl1->currentIndex(), PageControl1->count(), forward);
+    auto turn = [pages = control<QTabWidget>(PageControlName)](bool forward) {
+        const int next = NextPage(pages->currentIndex(), pages->count(), forward);
         if (next >= 0)
-            PageControl1->setCurrentIndex(next);
+            pages->setCurrentIndex(next);
     };
     new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Tab), this, [turn] { turn(true); });
     new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), this, [turn] { turn(false); });
@@ -212,32 +198,33 @@ void QtWindow::showEvent(QShowEvent* event)
         emit shown();
 }
 
-void QtWindow::showMessage(const std::string& text)
-{
-    if (m_seams.desk)
-        m_seams.desk->showMessage(text);
-    else
-        ShowMessage(QString::fromStdString(text));
-}
+void QtWindow::showMessage(const std::string& text) { ShowMessage(QString::fromStdString(text), m_seams.runBox); }
 
-void QtWindow::showErrorBox(const std::string& text) { ShowErrorBox(QString::fromStdString(text)); }
+void QtWindow::showErrorBox(const std::string& text) { ShowErrorBox(QString::fromStdString(text), m_seams.runBox); }
+
+std::optional<QStringList> RunOpenDialog(QFileDialog& dialog)
+{
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.selectedFiles();
+}
 
 std::optional<std::vector<std::string>> QtWindow::chooseFiles(const std::string& filterText)
 {
-    if (m_seams.desk)
-        return m_seams.desk->chooseFiles(filterText);
     const FileFilter filter = FileFilter::parse(filterText);
 #ifdef Q_OS_WIN
     const std::string& pattern = filter.pattern; // the system's dialog ignores case itself
 #else
     const std::string pattern = filter.caseBlindGlob();
 #endif
-    OpenDialog1->setNameFilter(QString::fromStdString(filter.description) + QStringLiteral(" (") +
-                               QString::fromStdString(pattern) + QLatin1Char(')'));
-    if (OpenDialog1->exec() != QDialog::Accepted)
+    QFileDialog& dialog = *control<QFileDialog>("OpenDialog1");
+    dialog.setNameFilter(QString::fromStdString(filter.description) + QStringLiteral(" (") +
+                         QString::fromStdString(pattern) + QLatin1Char(')'));
+    const std::optional<QStringList> files = m_seams.runOpenDialog(dialog);
+    if (!files)
         return std::nullopt;
     std::vector<std::string> paths;
-    for (const QString& file : OpenDialog1->selectedFiles())
+    for (const QString& file : *files)
         paths.push_back(QDir::toNativeSeparators(file).toStdString());
     return paths;
 }
@@ -282,7 +269,11 @@ void QtWindow::navigate(const char* browser, const std::string& address)
 
 void QtWindow::openAddress(const std::string& address) { m_seams.openInBrowser(QUrl(QString::fromStdString(address))); }
 
-void QtWindow::startWindowDrag() { StartWindowDrag(*this, *Panel2, Panel2->pressedAt()); }
+void QtWindow::startWindowDrag()
+{
+    Panel& title = *control<Panel>("Panel2");
+    StartWindowDrag(*this, title, title.pressedAt());
+}
 
 void QtWindow::minimise() { showMinimized(); }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Desk.h"
+#include "MessageBoxes.h"
 #include "Toolkit.h"
 #include "Unit1.h"
 #include "WebLinks.h"
@@ -8,28 +8,30 @@
 #include <QDate>
 #include <QDesktopServices>
 #include <QHash>
+#include <QStringList>
 #include <QUrl>
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QFileDialog;
-class QLineEdit;
-class QListWidget;
-class QTabWidget;
-class QToolButton;
-class QWebEngineView;
 
 namespace quendrel {
 
-class Panel;
+// Shows OpenDialog1, its filter set, modally: the files chosen, or nothing
+// when it is cancelled. The one call of the dialog that tests answer in place.
+using OpenDialogRunner = std::function<std::optional<QStringList>(QFileDialog& dialog)>;
+std::optional<QStringList> RunOpenDialog(QFileDialog& dialog);
 
 // What the window needs of the world outside it. Each defaults to the real
-// thing; tests put fakes, a fixed date or a loopback address in their place.
+// thing; tests answer the boxes and the dialog, and put a fixed date or a
+// loopback address in place.
 struct WindowSeams {
-    // nullptr: the window's own message box and open dialog; otherwise
-    // messages and dialogs go to this desk.
-    Desk* desk = nullptr;
+    // The window builds its boxes and its dialog itself; only showing them
+    // goes through these.
+    BoxRunner runBox = RunBox;
+    OpenDialogRunner runOpenDialog = RunOpenDialog;
     std::function<QDate()> today = [] { return QDate::currentDate(); };
     std::function<void(const QUrl&)> openInBrowser = [](const QUrl& address) { QDesktopServices::openUrl(address); };
     QUrl webPageAddress = QUrl(QString::fromLatin1(WebPageAddress));
@@ -42,27 +44,10 @@ class QtWindow : public QWidget, public Toolkit {
     Q_OBJECT
 
 public:
+    // Every control of the layout table is a child widget whose objectName
+    // is its name.
     explicit QtWindow(WindowSeams seams = {}, QWidget* parent = nullptr);
     ~QtWindow() override;
-
-    TForm1& form() { return m_form; }
-
-    // The controls the toolkit works with; every control of the layout
-    // table is also found by its name (objectName).
-    Panel* Panel1 = nullptr;
-    Panel* Panel2 = nullptr;
-    Panel* Panel3 = nullptr;
-    QTabWidget* PageControl1 = nullptr;
-    QWidget* TabSheet1 = nullptr;
-    QWidget* TabSheet3 = nullptr;
-    QListWidget* ListBox1 = nullptr;
-    QListWidget* ListBox2 = nullptr;
-    QListWidget* ListBox3 = nullptr;
-    QListWidget* ListBox4 = nullptr;
-    QToolButton* SpeedButton4 = nullptr;
-    QLineEdit* Edit1 = nullptr;
-    QFileDialog* OpenDialog1 = nullptr;
-    QWebEngineView* WebBrowser1 = nullptr;
 
     // Toolkit
     void showMessage(const std::string& text) override;

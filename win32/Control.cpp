@@ -12,19 +12,6 @@ namespace {
 
 constexpr UINT_PTR TabKeysSubclass = 2;
 
-// The colour of a control class where the row gives none.
-TColor classColour(Kind kind)
-{
-    switch (kind) {
-    case Kind::TListBox:
-    case Kind::TEdit:
-    case Kind::TMemo:
-        return clWindow;
-    default:
-        return clBtnFace;
-    }
-}
-
 } // namespace
 
 COLORREF ColourRef(TColor colour)
@@ -57,7 +44,8 @@ Control::~Control()
 
 HBRUSH Control::background() const
 {
-    return m_ownBackground ? m_ownBackground : ::GetSysColorBrush(SystemColourIndex(classColour(m_row.kind)));
+    // Without a colour of its own, the class's: a system colour.
+    return m_ownBackground ? m_ownBackground : ::GetSysColorBrush(SystemColourIndex(ColourOf(m_row)));
 }
 
 bool Control::reflect(UINT message, WPARAM wParam, LPARAM, LRESULT& result)

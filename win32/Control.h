@@ -67,7 +67,6 @@ public:
     // The brush of the control's own colour, or the class's where the row
     // gives none.
     HBRUSH background() const;
-    bool hasOwnColour() const { return m_ownBackground != nullptr; }
 
     // Makes the window as a child of parent at place (pixels of this DPI),
     // with the control id id. Controls without a window of their own

@@ -74,9 +74,8 @@ void ListBox::setItems(const std::vector<std::string>& items)
             widest = std::max(widest, static_cast<int>(size.cx));
         }
     }
-    m_widest = widest ? widest + ItemMargin : 0;
     // The list shows its horizontal scroll bar while this is wider than it.
-    ::SendMessageW(m_window, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(m_widest), 0);
+    ::SendMessageW(m_window, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(widest ? widest + ItemMargin : 0), 0);
     ::SendMessageW(m_window, WM_SETREDRAW, TRUE, 0);
     ::InvalidateRect(m_window, nullptr, TRUE);
 }

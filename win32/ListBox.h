@@ -19,13 +19,9 @@ public:
 
     void setItems(const std::vector<std::string>& items);
 
+private:
     // The height of the lines of the list's font, in pixels (ascent and descent).
     int fontLineHeight() const;
-    // How far the list scrolls sideways: the width of its widest item.
-    int widestItem() const { return m_widest; }
-
-private:
-    int m_widest = 0;
 };
 
 } // namespace quendrel

@@ -17,10 +17,10 @@ public:
 
     void create(HWND parent, const Rect& place, int id) override;
 
+private:
     // Paints the panel, as WM_PAINT does, into dc.
     void paint(HDC dc);
 
-private:
     static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT message(UINT message, WPARAM wParam, LPARAM lParam);
     void drop(HDROP files);

@@ -17,8 +17,6 @@ public:
     // WM_COMMAND: a click fires the Click event; WM_DRAWITEM: draws it.
     bool reflect(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
 
-    bool hot() const { return m_hot; }
-
 private:
     static LRESULT CALLBACK buttonProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
                                        DWORD_PTR self);

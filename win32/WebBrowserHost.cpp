@@ -180,14 +180,14 @@ void WebBrowserHost::release()
     }
 }
 
-HRESULT WebBrowserHost::navigate(const std::wstring& address)
+HRESULT NavigateBrowser(IWebBrowser2& browser, const std::wstring& address)
 {
     BSTR url = ::SysAllocStringLen(address.data(), static_cast<UINT>(address.size()));
     if (!url)
         return E_OUTOFMEMORY;
     VARIANT empty;
     ::VariantInit(&empty);
-    const HRESULT result = m_browser->Navigate(url, &empty, &empty, &empty, &empty);
+    const HRESULT result = browser.Navigate(url, &empty, &empty, &empty, &empty);
     ::SysFreeString(url);
     return result;
 }

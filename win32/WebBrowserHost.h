@@ -11,6 +11,9 @@ namespace quendrel {
 
 class BrowserSite;
 
+// IWebBrowser2::Navigate with the address, the other four arguments empty.
+HRESULT NavigateBrowser(IWebBrowser2& browser, const std::wstring& address);
+
 // The system's WebBrowser control (CLSID_WebBrowser), in place in a host
 // window that it fills, through a minimal OLE site. Needs OLE initialised
 // on the thread.
@@ -22,17 +25,13 @@ public:
     WebBrowserHost(const WebBrowserHost&) = delete;
     WebBrowserHost& operator=(const WebBrowserHost&) = delete;
 
-    // The address as IWebBrowser2::Navigate takes it, the other four
-    // arguments empty.
-    HRESULT navigate(const std::wstring& address);
-    // Follows the host's client area.
-    void fitHost();
-
-    IWebBrowser2* browser() const { return m_browser; }
+    IWebBrowser2& browser() const { return *m_browser; }
     // The control's own window inside the host; nullptr until it has one.
     HWND window() const;
 
 private:
+    // Follows the host's client area.
+    void fitHost();
     void release();
 
     HWND m_host;

@@ -106,6 +106,7 @@ void Win32Window::build()
     registerFormClass(formProc);
 
     const auto rows = MainWindowControls();
+    CheckControlTable(rows);
     m_entries.reserve(rows.size());
     for (const ControlRow& row : rows)
         m_entries.push_back({&row, row.parent ? makeControl(row) : nullptr});
@@ -114,7 +115,7 @@ void Win32Window::build()
         const ControlRow& row = *m_entries[i].row;
         const Rect place{scaled(row.left), scaled(row.top), scaled(row.width), scaled(row.height)};
         if (!row.parent) {
-            m_formBrush = ::CreateSolidBrush(ColourRef(OrDefault(row.colour, clBtnFace)));
+            m_formBrush = ::CreateSolidBrush(ColourRef(ColourOf(row)));
             m_window = ::CreateWindowExW(WS_EX_APPWINDOW, FormClass, Wide(row.caption).c_str(),
                                          WS_POPUP | WS_CLIPCHILDREN | WS_SYSMENU | WS_MINIMIZEBOX, place.left,
                                          place.top, place.width, place.height, nullptr, nullptr, instance(), this);
@@ -125,10 +126,7 @@ void Win32Window::build()
         }
         if (!m_entries[i].control)
             continue;
-        HWND parent = control(row.parent);
-        if (!parent)
-            throw std::logic_error(std::string("a control before its parent: ") + row.name);
-        m_entries[i].control->create(parent, place, FirstControlId + static_cast<int>(i));
+        m_entries[i].control->create(control(row.parent), place, FirstControlId + static_cast<int>(i));
         if (row.kind == Kind::TTabSheet)
             require<PageControl>(row.parent, Kind::TPageControl).addPage(static_cast<Panel&>(*m_entries[i].control));
     }
@@ -142,7 +140,7 @@ void Win32Window::build()
             static_cast<PageControl&>(*entry.control).placePages();
         dockChildren(entry.row->name);
     }
-    m_pageControl = &require<PageControl>("PageControl1", Kind::TPageControl);
+    m_pageControl = &require<PageControl>(PageControlName, Kind::TPageControl);
     m_pageControl->select(0);
 }
 
@@ -151,12 +149,8 @@ std::unique_ptr<Control> Win32Window::makeControl(const ControlRow& row)
     ControlHost& host = *this;
     switch (row.kind) {
     case Kind::TPanel:
-    case Kind::TTabSheet: {
-        const ControlRow* parent = FindControl(MainWindowControls(), row.parent);
-        if (row.kind == Kind::TTabSheet && (!parent || parent->kind != Kind::TPageControl))
-            throw std::logic_error(std::string("a page outside a page control: ") + row.name);
+    case Kind::TTabSheet:
         return std::make_unique<Panel>(row, host, m_style);
-    }
     case Kind::TSpeedButton:
         return std::make_unique<SpeedButton>(row, host, m_style);
     case Kind::TPageControl:
@@ -168,11 +162,10 @@ std::unique_ptr<Control> Win32Window::makeControl(const ControlRow& row)
         return std::make_unique<Edit>(row, host, m_style);
     case Kind::TWebBrowser: // made in its panel when it is first sent to a page
     case Kind::TOpenDialog: // no window of its own
-        return nullptr;
-    case Kind::TForm:
+    case Kind::TForm:       // the first row alone (CheckControlTable): the form window
         break;
     }
-    throw std::logic_error(std::string("a second form in the layout: ") + row.name);
+    return nullptr;
 }
 
 void Win32Window::dockChildren(std::string_view parent)
@@ -225,7 +218,7 @@ LRESULT Win32Window::formMessage(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_SHOWWINDOW:
         // Shown by the program (not restored, not uncovered): the form's show event.
         if (wParam && lParam == 0)
-            fireRow(*m_entries.front().row, Event::Shown);
+            m_form.Fire(m_entries.front().row->name, Event::Shown);
         return 0;
     case WM_ACTIVATE:
         if (LOWORD(wParam) == WA_INACTIVE) {
@@ -287,23 +280,9 @@ bool Win32Window::childMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESU
     return control && control->reflect(message, wParam, lParam, result);
 }
 
-void Win32Window::fire(const Control& control, Event event) { fireRow(control.row(), event); }
-
-void Win32Window::fireRow(const ControlRow& row, Event event)
-{
-    for (const Binding& binding : TForm1Bindings()) {
-        if (binding.event != event || std::string_view(binding.control) != row.name)
-            continue;
-        // Nothing may unwind through the system's message dispatch: what the
-        // handler's own guard did not catch gets the error box here.
-        try {
-            (m_form.*binding.handler)();
-        } catch (const std::exception& error) {
-            showErrorBox(WithFullStop(error.what()));
-        }
-        return;
-    }
-}
+// Nothing unwinds through the system's message dispatch: the form runs
+// each event and each drop under its error guard.
+void Win32Window::fire(const Control& control, Event event) { m_form.Fire(control.name(), event); }
 
 bool Win32Window::canFocus(const ControlRow& row) const
 {
@@ -345,11 +324,7 @@ void Win32Window::pageShown(bool focusWasOnOldPage)
 
 void Win32Window::filesDropped(const Control& page, const std::vector<std::string>& paths)
 {
-    try {
-        m_form.FilesDropped(page.name(), paths);
-    } catch (const std::exception& error) {
-        showErrorBox(WithFullStop(error.what()));
-    }
+    m_form.FilesDropped(page.name(), paths);
 }
 
 HBRUSH Win32Window::backgroundOf(HWND window) const
@@ -397,14 +372,6 @@ HWND Win32Window::control(std::string_view name) const
     if (entry->row->kind == Kind::TWebBrowser)
         return m_browser ? m_browser->window() : nullptr;
     return entry->window();
-}
-
-int Win32Window::controlId(std::string_view name) const
-{
-    for (std::size_t i = 1; i < m_entries.size(); ++i)
-        if (name == m_entries[i].row->name && m_entries[i].window())
-            return FirstControlId + static_cast<int>(i);
-    return 0;
 }
 
 void Win32Window::show(int showCommand)
@@ -484,7 +451,7 @@ void Win32Window::navigate(const char* browser, const std::string& address)
         throw std::logic_error(std::string("the layout has no control ") + browser + " of the class the window needs");
     if (!m_browser)
         m_browser = std::make_unique<WebBrowserHost>(require<Panel>(entry->row->parent, Kind::TPanel).window());
-    const HRESULT result = m_browser->navigate(Wide(address));
+    const HRESULT result = m_seams.navigate(m_browser->browser(), Wide(address));
     if (FAILED(result))
         throw std::runtime_error("the web browser control did not take the address (HRESULT " +
                                  std::to_string(static_cast<unsigned long>(result)) + ")");

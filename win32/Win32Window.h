@@ -5,6 +5,7 @@
 #include "OpenDialog.h"
 #include "Toolkit.h"
 #include "Unit1.h"
+#include "WebBrowserHost.h"
 #include "WinApi.h"
 
 #include <shellapi.h>
@@ -19,11 +20,11 @@ namespace quendrel {
 
 class ListBox;
 class PageControl;
-class WebBrowserHost;
 
-// What the window needs of the system beyond its own controls. Each
-// defaults to the real thing; tests answer the boxes and the dialog, and
-// record what the shell was asked to open.
+// What the window needs of the system beyond its own controls: the calls
+// that show a box or the dialog, or reach beyond the window. Each defaults
+// to the real thing; tests answer the boxes and the dialog, and record what
+// the shell and the browser control were asked.
 struct Win32Seams {
     // MessageBoxW: owner, text, title, style.
     std::function<int(HWND, const std::wstring&, const std::wstring&, UINT)> messageBox =
@@ -35,6 +36,8 @@ struct Win32Seams {
     std::function<void(HWND, const std::wstring&)> shellOpen = [](HWND owner, const std::wstring& address) {
         ::ShellExecuteW(owner, nullptr, address.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
     };
+    // Sends WebBrowser1's control to the address.
+    std::function<HRESULT(IWebBrowser2&, const std::wstring&)> navigate = NavigateBrowser;
     // Pixels per inch to lay the window out at; 0: the system's.
     int dpi = 0;
 };
@@ -57,18 +60,10 @@ public:
     // Shows the window; the first show runs FormShow.
     void show(int showCommand = SW_SHOWNORMAL);
 
-    TForm1& form() { return m_form; }
-    HWND handle() const { return m_window; }
-    // A control by its name in the layout table (WebBrowser1: the browser
-    // control's own window, once it exists); nullptr for none.
+    // A control's window by its name in the layout table (Form1: the form
+    // window; WebBrowser1: the browser control's own window, once it
+    // exists); nullptr for none.
     HWND control(std::string_view name) const;
-    // The control id of a child control; 0 for none.
-    int controlId(std::string_view name) const;
-    int dpi() const { return m_style.dpi; }
-    // WebBrowser1's control, once ShowDatedWebPage has made it.
-    WebBrowserHost* webBrowser() const { return m_browser.get(); }
-    // A length of the layout table (pixels at 96 dpi) at this window's DPI.
-    int scaled(int pixels) const { return m_style.scaled(pixels); }
 
     // Toolkit
     void showMessage(const std::string& text) override;
@@ -99,11 +94,12 @@ private:
     static LRESULT CALLBACK formProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT formMessage(UINT message, WPARAM wParam, LPARAM lParam);
 
+    // A length of the layout table (pixels at 96 dpi) at this window's DPI.
+    int scaled(int pixels) const { return m_style.scaled(pixels); }
     void build();
     std::unique_ptr<Control> makeControl(const ControlRow& row);
     // Places the docked children of parent in its client area (form/'s DockChildren).
     void dockChildren(std::string_view parent);
-    void fireRow(const ControlRow& row, Event event);
     // Moves the focus from the control named from to the next (forward) or
     // previous tab stop that can take it; byKeyboard: shows the focus cues.
     void moveFocus(std::string_view from, bool forward, bool byKeyboard);

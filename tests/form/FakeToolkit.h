@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FakeDialog.h"
+#include "Layout.h"
 #include "Toolkit.h"
 
 #include <map>
@@ -17,7 +18,7 @@ public:
     std::vector<std::string> calls; // "message: ...", "status: ...", "show Panel3", ...
     std::map<std::string, std::string> texts;
     std::map<std::string, std::vector<std::string>> items;
-    std::string page = "TabSheet1";
+    std::string page = ExtractionPage;
     bool navigationThrows = false;
 
     void showMessage(const std::string& text) override { calls.push_back("message: " + text); }

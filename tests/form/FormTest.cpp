@@ -1,4 +1,6 @@
 #include "FakeToolkit.h"
+#include "FakeWindow.h"
+#include "WindowCases.h"
 
 #include "BatchRuns.h"
 #include "Boxes.h"
@@ -13,9 +15,8 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <set>
+#include <stdexcept>
 
 using namespace quendrel;
 using namespace quendrel::test;
@@ -23,13 +24,6 @@ using namespace std::chrono;
 
 namespace {
 
-using Paths = std::vector<std::string>;
-
-#ifdef _WIN32
-constexpr char Separator = '\\';
-#else
-constexpr char Separator = '/';
-#endif
 
 TEST(BoxRules, FullStopWhenTheLastCharacterSortsAfterTheDot)
 {
@@ -255,194 +249,85 @@ TEST(Keyboard, CtrlTabGoesRoundThePages)
     EXPECT_EQ(NextPage(0, 0, true), -1);
 }
 
-class FormTest : public ::testing::Test {
-protected:
-    FakeToolkit toolkit;
-    FormSeams seams{[] { return year(2005) / July / 15; }, "http://127.0.0.1:1/"};
-    TForm1 form{toolkit, seams};
-
-    // Sends the event to the handler the binding table names, as a renderer does.
-    void fire(const char* control, Event event = Event::Click)
-    {
-        for (const Binding& binding : TForm1Bindings()) {
-            if (control == std::string(binding.control) && binding.event == event) {
-                (form.*binding.handler)();
-                return;
-            }
-        }
-        FAIL() << control << " has no handler";
-    }
-    void answer(Paths chosen) { toolkit.dialogAnswers.emplace_back(std::move(chosen)); }
-    std::vector<std::string> takeCalls() { return std::exchange(toolkit.calls, {}); }
-};
-
-TEST_F(FormTest, EveryBindingRunsItsOperation)
+TEST(Layout, TablesThatBreakARuleOfTheRenderersAreRefused)
 {
-    TempDir dir;
-    const std::string notes = dir.file("notes.exe");
-    writeFile(notes, bytesOf("an ordinary program"));
-    const std::string movie = dir.file("intro.swf");
-    writeFile(movie, patternBytes(100, 1));
-    const std::string player = dir.file("player.exe");
-    writeFile(player, patternBytes(50, 2));
-
-    answer({notes});
-    fire("SpeedButton2"); // 打开exe
-    EXPECT_EQ(toolkit.filters, Paths{texts::ProjectorFilter});
-    EXPECT_EQ(toolkit.items["ListBox1"], Paths{notes});
-    EXPECT_EQ(toolkit.items["ListBox2"], Paths{dir.file("notes.swf")});
-
-    fire("SpeedButton1"); // 转换
-    EXPECT_EQ(takeCalls(), (Paths{"message: 文件类型错误!", "status:  转换完成"}));
-
-    const std::string out = dir.file("out") + Separator;
-    toolkit.texts["Edit1"] = out;
-    fire("SpeedButton12"); // 重设置存放路径
-    EXPECT_EQ(takeCalls(), Paths{std::string("message: ") + texts::RetargetWarning});
-    EXPECT_EQ(toolkit.items["ListBox2"], Paths{out + "notes.swf"});
-
-    fire("SpeedButton11"); // 清空
-    EXPECT_TRUE(toolkit.items["ListBox1"].empty());
-    EXPECT_TRUE(toolkit.items["ListBox2"].empty());
-
-    answer({movie});
-    fire("SpeedButton6"); // 打开swf
-    EXPECT_EQ(toolkit.filters.back(), texts::MovieFilter);
-    EXPECT_EQ(toolkit.items["ListBox3"], Paths{movie});
-    EXPECT_EQ(toolkit.items["ListBox4"], Paths{dir.file("intro.exe")});
-
-    answer({player});
-    fire("SpeedButton14"); // 指定Flash播放器
-    EXPECT_EQ(toolkit.filters.back(), texts::PlayerFilter);
-    EXPECT_EQ(form.PlayerPath, player);
-    EXPECT_EQ(takeCalls(), Paths{"enable SpeedButton4"});
-
-    fire("SpeedButton4"); // 转换
-    EXPECT_EQ(takeCalls(), (Paths{"status:  正在转换...", "status:  转换完成"}));
-    EXPECT_EQ(readFile(dir.file("intro.exe")), concat({patternBytes(50, 2), patternBytes(100, 1), trailer(100)}));
-
-    fire("SpeedButton15"); // 清空
-    EXPECT_TRUE(toolkit.items["ListBox3"].empty());
-    EXPECT_TRUE(toolkit.items["ListBox4"].empty());
-    EXPECT_EQ(form.PlayerPath, player);
-
-    fire("SpeedButton16"); // 我的主页
-    fire("SpeedButton8");  // 到★Harvilo★冲浪去
-    fire("Panel2", Event::MouseDown);
-    fire("SpeedButton13"); // _
-    fire("SpeedButton3");  // X
-    EXPECT_EQ(takeCalls(), (Paths{"open: http://www.harvilo.example/?input=brimvane",
-                                  "open: http://www.harvilo.example/?input=brimvane", "drag", "minimise", "close"}));
-    EXPECT_EQ(toolkit.filters.size(), 3u);
-}
-
-TEST_F(FormTest, PackingConvertIsEnabledOnceAPlayerIsChosen)
-{
-    fire("SpeedButton14"); // cancelled
-    EXPECT_TRUE(toolkit.calls.empty());
-    EXPECT_TRUE(form.PlayerPath.empty());
-    fire("SpeedButton4");
-    EXPECT_EQ(takeCalls(), Paths{"message: 请先指定Flash player"});
-
-    answer({"/players/flash.exe", "/players/other.exe"});
-    fire("SpeedButton14");
-    EXPECT_EQ(takeCalls(), Paths{"enable SpeedButton4"});
-    EXPECT_EQ(form.PlayerPath, "/players/flash.exe"); // the first when several are chosen
-    fire("SpeedButton15");
-    fire("SpeedButton14"); // cancelled again: the player stays
-    EXPECT_TRUE(toolkit.calls.empty());
-    EXPECT_EQ(form.PlayerPath, "/players/flash.exe");
-}
-
-TEST_F(FormTest, RetargetingMovesTheListOfThePageShowing)
-{
-    const std::string films = std::string("films") + Separator;
-    answer({films + "a.exe"});
-    fire("SpeedButton2");
-    answer({films + "b.swf"});
-    fire("SpeedButton6");
-#ifdef _WIN32
-    const std::string out = "d:\\myflash\\";
-#else
-    const std::string out = "/myflash/";
-#endif
-    toolkit.texts["Edit1"] = out;
+    using enum Kind;
+    using enum Align;
+    const auto row = [](const char* name, Kind kind, const char* parent) {
+        return ControlRow{name, kind, parent, alNone, 0, 0, 10, 10, "", clDefault, FontKind::OfForm, 0};
+    };
     const struct {
-        const char* page;
-        Paths extractionTargets;
-        Paths packingTargets;
+        std::vector<ControlRow> rows;
+        const char* refusal; // nullptr: taken
     } cases[] = {
-        {"TabSheet3", {films + "a.swf"}, {out + "b.exe"}}, // About: the packing list
-        {"TabSheet1", {out + "a.swf"}, {out + "b.exe"}},
+        {{row("Form1", TForm, nullptr), row("Pages", TPageControl, "Form1"), row("Page", TTabSheet, "Pages")}, nullptr},
+        {{row("Form1", TForm, nullptr), row("List", TListBox, "Panel"), row("Panel", TPanel, "Form1")},
+         "a control before its parent: List"},
+        {{row("Form1", TForm, nullptr), row("List", TListBox, "List")}, "a control before its parent: List"},
+        {{row("Panel", TPanel, "Form1"), row("Form1", TForm, nullptr)}, "a control before its parent: Panel"},
+        {{row("Form1", TForm, nullptr), row("Form2", TForm, "Form1")}, "a second form in the layout: Form2"},
+        {{row("Form1", TForm, nullptr), row("Loose", TPanel, nullptr)}, "a second form in the layout: Loose"},
+        {{row("Form1", TForm, nullptr), row("Panel", TPanel, "Form1"), row("Page", TTabSheet, "Panel")},
+         "a page outside a page control: Page"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.page);
-        toolkit.page = c.page;
-        fire("SpeedButton12");
-        EXPECT_EQ(toolkit.items["ListBox2"], c.extractionTargets);
-        EXPECT_EQ(toolkit.items["ListBox4"], c.packingTargets);
-        EXPECT_EQ(form.ExtractionJobs().targets, c.extractionTargets);
+        SCOPED_TRACE(c.refusal ? c.refusal : "taken");
+        if (!c.refusal) {
+            EXPECT_NO_THROW(CheckControlTable(c.rows));
+            continue;
+        }
+        try {
+            CheckControlTable(c.rows);
+            ADD_FAILURE() << "taken";
+        } catch (const std::logic_error& error) {
+            EXPECT_STREQ(error.what(), c.refusal);
+        }
     }
-    toolkit.texts["Edit1"] = "myflash";
-    takeCalls();
-    fire("SpeedButton12");
-    EXPECT_EQ(takeCalls(), (Paths{std::string("message: ") + texts::RetargetWarning,
-                                  std::string("message: ") + NativePaths::FolderExampleMessage}));
+    EXPECT_NO_THROW(CheckControlTable(MainWindowControls()));
 }
 
-TEST_F(FormTest, FileErrorShowsTheErrorBoxAndTheFormGoesOn)
+TEST(Layout, ControlsWithoutAColourOfTheirOwnTakeTheirClasssColour)
 {
-    TempDir dir;
-    const std::string first = dir.file("first.exe");
-    writeFile(first, concat({patternBytes(10, 6), patternBytes(20, 7), trailer(20)}));
-    const std::string missing = dir.file("missing.exe");
-    answer({first, missing, first});
-    fire("SpeedButton2");
-
-    fire("SpeedButton1");
-    // The run stopped at the failing pair: the first movie is there, the end text is not.
-    EXPECT_EQ(takeCalls(), (Paths{"status:  正在转换中...", "error: Cannot open file " + missing + "."}));
-    EXPECT_EQ(readFile(dir.file("first.swf")), patternBytes(20, 7));
-    EXPECT_EQ(toolkit.items["ListBox1"].size(), 3u);
-    fire("SpeedButton11");
-    EXPECT_TRUE(toolkit.items["ListBox1"].empty());
+    for (const ControlRow& row : MainWindowControls()) {
+        SCOPED_TRACE(row.name);
+        const bool holdsText = row.kind == Kind::TListBox || row.kind == Kind::TEdit || row.kind == Kind::TMemo;
+        EXPECT_EQ(ColourOf(row), row.colour != clDefault ? row.colour : holdsText ? clWindow : clBtnFace);
+    }
 }
 
-TEST_F(FormTest, FilesDroppedOnAPageAreAddedAsItsOpenDialogWouldGiveThem)
+// The window's cases on the fake toolkit; the renderers run them too.
+INSTANTIATE_TYPED_TEST_SUITE_P(FakeToolkit, WindowUse, FakeWindow);
+
+TEST(Handlers, PackingWithoutAPlayerAsksForOne)
 {
-    TempDir dir;
-    const std::string films = dir.file("films");
-    std::filesystem::create_directories(films + Separator + "sub.exe"); // a folder, never a file
-    for (const char* name : {"b.EXE", "a.exe", "C.Exe", "notes.txt", ".hidden.exe", "intro.swf", "Menu.SWF"})
-        std::ofstream(films + Separator + name).put('x');
-    const std::string in = films + Separator;
-    const std::string loose = dir.file("loose.txt"); // a file as it is, whatever its name
+    // The window keeps "转换" disabled until a player is chosen; the handler
+    // holds to the rule on its own.
+    FakeWindow window;
+    window.form().SpeedButton4Click();
+    EXPECT_EQ(window.takeShown(), Paths{"message: 请先指定Flash player"});
+}
 
-    // "Exe --> Swf": the folder's projectors in name order, between the
-    // files dropped before and after it, each with its movie beside it.
-    form.FilesDropped("TabSheet1", {loose, films, in + "a.exe"});
-    const Paths sources{loose, in + "C.Exe", in + "a.exe", in + "b.EXE", in + "a.exe"};
-    EXPECT_EQ(toolkit.items["ListBox1"], sources);
-    EXPECT_EQ(toolkit.items["ListBox2"], (Paths{dir.file("loose.swf"), in + "C.swf", in + "a.swf", in + "b.swf",
-                                                in + "a.swf"}));
-    // The same pairs as the open dialog's choice of the same files.
-    FakeToolkit chosenToolkit;
-    TForm1 chosenForm{chosenToolkit, seams};
-    chosenToolkit.dialogAnswers.emplace_back(sources);
-    chosenForm.SpeedButton2Click();
-    EXPECT_EQ(chosenForm.ExtractionJobs().sources, form.ExtractionJobs().sources);
-    EXPECT_EQ(chosenForm.ExtractionJobs().targets, form.ExtractionJobs().targets);
+// A toolkit whose window system refuses what it is asked.
+class RefusingToolkit : public FakeToolkit {
+public:
+    void startWindowDrag() override { throw std::runtime_error("no window system"); }
+    void setItems(const char*, const std::vector<std::string>&) override { throw std::runtime_error("the lists are gone"); }
+};
 
-    // "Swf --> Exe": the movies; "About": nothing at all.
-    form.FilesDropped("TabSheet2", {films});
-    EXPECT_EQ(toolkit.items["ListBox3"], (Paths{in + "Menu.SWF", in + "intro.swf"}));
-    EXPECT_EQ(toolkit.items["ListBox4"], (Paths{in + "Menu.exe", in + "intro.exe"}));
-    const std::size_t shown = toolkit.calls.size();
-    form.FilesDropped("TabSheet3", {films, loose});
-    EXPECT_EQ(toolkit.calls.size(), shown);
-    EXPECT_EQ(form.ExtractionJobs().size(), 5u);
-    EXPECT_EQ(form.PackingJobs().size(), 2u);
-    EXPECT_TRUE(toolkit.filters.empty()); // no dialog was shown for a drop
+TEST(Handlers, WhatAnEventOrADropThrowsShowsTheErrorBox)
+{
+    RefusingToolkit toolkit;
+    TForm1 form{toolkit, {[] { return year(2005) / July / 15; }}};
+    form.Fire("Panel2", Event::MouseDown);
+    form.Fire("SpeedButton11", Event::Click); // the lists shown after the command
+    form.FilesDropped(PackingPage, {});
+    EXPECT_EQ(toolkit.calls, (Paths{"error: no window system.", "error: the lists are gone.", "error: the lists are gone."}));
+    // Events without a handler do nothing.
+    toolkit.calls.clear();
+    for (const char* control : {"SpeedButton5", "SpeedButton7", "Panel1", "NoSuchControl"})
+        form.Fire(control, Event::Click);
+    form.Fire("SpeedButton3", Event::MouseDown);
+    EXPECT_TRUE(toolkit.calls.empty());
 }
 
 TEST(FormShow, WebPageFromTheDayAfterTheCutOver)

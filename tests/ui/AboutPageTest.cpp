@@ -1,7 +1,7 @@
 #include "UiTestSupport.h"
 
 #include "Controls.h"
-#include "FakeDesk.h"
+#include "Layout.h"
 #include "TestFiles.h"
 #include "WebLinks.h"
 
@@ -31,6 +31,14 @@ namespace {
 
 constexpr int LoadTimeoutMs = 60000;
 
+template <class T = QWidget>
+T* find(const QtWindow& form, const char* name)
+{
+    T* found = form.findChild<T*>(QString::fromLatin1(name));
+    EXPECT_NE(found, nullptr) << name;
+    return found;
+}
+
 bool anyMessageBoxShown()
 {
     for (QWidget* window : QApplication::topLevelWidgets())
@@ -41,10 +49,12 @@ bool anyMessageBoxShown()
 
 TEST(AboutPage, TextButtonAndCover)
 {
-    FakeDesk desk;
-    QtWindow form{quietSeams(&desk)};
+    QtFakeSystem system;
+    QtWindow form{system.seams()};
     form.show();
-    form.PageControl1->setCurrentWidget(form.TabSheet3);
+    QWidget* about = find(form, AboutPage);
+    find<QTabWidget>(form, PageControlName)->setCurrentWidget(about);
+    QWidget* cover = find(form, "Panel3");
 
     auto* memo = form.findChild<QTextEdit*>(QStringLiteral("Memo1"));
     ASSERT_NE(memo, nullptr);
@@ -80,10 +90,10 @@ TEST(AboutPage, TextButtonAndCover)
     EXPECT_EQ(surf->cursor().shape(), Qt::PointingHandCursor);
 
     // The cover lies over the memo, above it, and waits hidden.
-    EXPECT_FALSE(form.Panel3->isVisible());
-    EXPECT_TRUE(form.Panel3->geometry().contains(memo->geometry()));
-    const QObjectList siblings = form.TabSheet3->children();
-    EXPECT_GT(siblings.indexOf(form.Panel3), siblings.indexOf(memo));
+    EXPECT_FALSE(cover->isVisible());
+    EXPECT_TRUE(cover->geometry().contains(memo->geometry()));
+    const QObjectList siblings = about->children();
+    EXPECT_GT(siblings.indexOf(cover), siblings.indexOf(memo));
 }
 
 TEST(AboutPage, WebPageFromTheDayAfterTheCutOver)
@@ -101,31 +111,33 @@ TEST(AboutPage, WebPageFromTheDayAfterTheCutOver)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.today.toString(Qt::ISODate).toStdString());
-        FakeDesk desk;
-        std::vector<QUrl> opened;
-        WindowSeams seams = quietSeams(&desk, &opened);
+        QtFakeSystem system;
+        WindowSeams seams = system.seams();
         seams.today = [today = c.today] { return today; };
         seams.webPageAddress = page;
         QtWindow form{seams};
-        QSignalSpy loaded(form.WebBrowser1, &QWebEngineView::loadFinished);
+        auto* browser = find<QWebEngineView>(form, "WebBrowser1");
+        QWidget* cover = find(form, "Panel3");
+        QSignalSpy loaded(browser, &QWebEngineView::loadFinished);
         form.show();
 
-        EXPECT_EQ(form.PageControl1->currentWidget(), c.webPage ? form.TabSheet3 : form.TabSheet1);
-        EXPECT_EQ(form.Panel3->isVisible(), c.webPage);
+        EXPECT_EQ(find<QTabWidget>(form, PageControlName)->currentWidget(),
+                  find(form, c.webPage ? AboutPage : ExtractionPage));
+        EXPECT_EQ(cover->isVisible(), c.webPage);
         if (!c.webPage) {
-            EXPECT_TRUE(form.WebBrowser1->url().isEmpty());
+            EXPECT_TRUE(browser->url().isEmpty());
             continue;
         }
         ASSERT_TRUE(waitUntil([&] { return !loaded.isEmpty(); }, LoadTimeoutMs));
-        EXPECT_EQ(form.WebBrowser1->url(), page);
-        EXPECT_EQ(form.WebBrowser1->title(), QStringLiteral("Pelmora"));
-        EXPECT_EQ(form.WebBrowser1->geometry(), form.Panel3->rect()); // fills the cover
+        EXPECT_EQ(browser->url(), page);
+        EXPECT_EQ(browser->title(), QStringLiteral("Pelmora"));
+        EXPECT_EQ(browser->geometry(), cover->rect()); // fills the cover
 
         // The button above the web page stays and works.
-        auto* surf = form.findChild<QToolButton*>(QStringLiteral("SpeedButton8"));
+        auto* surf = find<QToolButton>(form, "SpeedButton8");
         EXPECT_TRUE(surf->isVisible());
         QTest::mouseClick(surf, Qt::LeftButton);
-        EXPECT_EQ(opened, std::vector<QUrl>{QUrl(QString::fromLatin1(HomePageLink))});
+        EXPECT_EQ(system.opened, std::vector<QUrl>{QUrl(QString::fromLatin1(HomePageLink))});
     }
 }
 
@@ -163,23 +175,25 @@ TEST(AboutPage, BrowserLoadsThePageOverHttpAndShowsNoBoxForAnUnreachableOne)
     ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
     const QUrl page(QStringLiteral("http://127.0.0.1:%1/pelmora.asp?input=brimvane").arg(server.serverPort()));
 
-    FakeDesk desk;
-    WindowSeams seams = quietSeams(&desk);
+    QtFakeSystem system;
+    WindowSeams seams = system.seams();
     seams.today = [] { return QDate(2006, 1, 1); };
     seams.webPageAddress = page;
     {
         QtWindow form{seams};
-        QSignalSpy loaded(form.WebBrowser1, &QWebEngineView::loadFinished);
+        auto* browser = find<QWebEngineView>(form, "WebBrowser1");
+        QSignalSpy loaded(browser, &QWebEngineView::loadFinished);
         form.show();
         ASSERT_TRUE(waitUntil([&] { return !loaded.isEmpty(); }, LoadTimeoutMs));
         EXPECT_TRUE(loaded.first().first().toBool());
-        EXPECT_EQ(form.WebBrowser1->title(), QStringLiteral("Pelmora"));
+        EXPECT_EQ(browser->title(), QStringLiteral("Pelmora"));
         EXPECT_TRUE(server.request.startsWith("GET /pelmora.asp?input=brimvane HTTP/1.1\r\n")) << server.request.left(80).toStdString();
     }
 
     seams.webPageAddress = QUrl(QStringLiteral("http://127.0.0.1:1/pelmora.asp?input=brimvane"));
     QtWindow form{seams};
-    QSignalSpy loaded(form.WebBrowser1, &QWebEngineView::loadFinished);
+    auto* browser = find<QWebEngineView>(form, "WebBrowser1");
+    QSignalSpy loaded(browser, &QWebEngineView::loadFinished);
     bool boxSeen = false;
     form.show();
     ASSERT_TRUE(waitUntil([&] {
@@ -190,31 +204,26 @@ TEST(AboutPage, BrowserLoadsThePageOverHttpAndShowsNoBoxForAnUnreachableOne)
     // A round trip to the page's renderer: whatever the browser shows for the
     // unreachable page is up by the time it answers.
     bool answered = false;
-    form.WebBrowser1->page()->toPlainText([&](const QString&) { answered = true; });
+    browser->page()->toPlainText([&](const QString&) { answered = true; });
     ASSERT_TRUE(waitUntil([&] {
         boxSeen = boxSeen || anyMessageBoxShown() || QApplication::activeModalWidget();
         return answered;
     }, LoadTimeoutMs));
     EXPECT_FALSE(boxSeen || anyMessageBoxShown());
-    EXPECT_TRUE(desk.shown.empty());
-    EXPECT_TRUE(form.Panel3->isVisible());
+    EXPECT_TRUE(system.shown.empty());
+    EXPECT_TRUE(find(form, "Panel3")->isVisible());
 }
 
 TEST(AboutPage, AnErrorInTheShowHandlerDoesNotStopTheWindow)
 {
-    FakeDesk desk;
-    WindowSeams seams = quietSeams(&desk);
+    QtFakeSystem system;
+    WindowSeams seams = system.seams();
     seams.today = []() -> QDate { throw std::runtime_error("the clock is unreadable"); };
     QtWindow form{seams};
-    std::vector<SeenBox> boxes;
-    answerBoxes(boxes);
     form.show();
-    waitUntil([&] { return !boxes.empty(); });
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, QStringLiteral("the clock is unreadable."));
-    EXPECT_EQ(boxes[0].icon, QMessageBox::Critical);
+    EXPECT_EQ(system.shown, std::vector<std::string>{"error: the clock is unreadable."});
     EXPECT_TRUE(form.isVisible());
-    EXPECT_EQ(form.PageControl1->currentWidget(), form.TabSheet1);
+    EXPECT_EQ(find<QTabWidget>(form, PageControlName)->currentWidget(), find(form, ExtractionPage));
 }
 
 } // namespace

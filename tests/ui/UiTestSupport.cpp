@@ -1,8 +1,9 @@
 #include "UiTestSupport.h"
 
-#include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QFileDialog>
+#include <QMessageBox>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QPointer>
@@ -75,28 +76,30 @@ void onNextModal(std::function<void(QWidget&)> act, int timeoutMs)
     poll->start(10);
 }
 
-void answerBoxes(std::vector<SeenBox>& seen, int count)
-{
-    if (count <= 0)
-        return;
-    onNextModal([&seen, count](QWidget& modal) {
-        auto* box = qobject_cast<QMessageBox*>(&modal);
-        ASSERT_NE(box, nullptr) << "expected a message box, got " << modal.metaObject()->className();
-        seen.push_back({box->windowTitle(), box->text(), box->icon(), box->standardButtons(), box->geometry()});
-        answerBoxes(seen, count - 1); // polls on once this box is closed
-        box->button(QMessageBox::Ok)->click();
-    });
-}
-
-WindowSeams quietSeams(Desk* desk, std::vector<QUrl>* opened)
+WindowSeams QtFakeSystem::seams()
 {
     WindowSeams seams;
-    seams.desk = desk;
-    seams.today = [] { return QDate(2005, 7, 15); };
-    seams.openInBrowser = [opened](const QUrl& address) {
-        if (opened)
-            opened->push_back(address);
+    seams.runBox = [this](QMessageBox& box) {
+        EXPECT_EQ(box.windowTitle(), QStringLiteral("ui_tests"));
+        EXPECT_EQ(box.standardButtons(), QMessageBox::Ok);
+        EXPECT_EQ(box.textFormat(), Qt::PlainText);
+        EXPECT_TRUE(box.icon() == QMessageBox::NoIcon || box.icon() == QMessageBox::Critical) << box.icon();
+        shown.push_back((box.icon() == QMessageBox::Critical ? "error: " : "message: ") + box.text().toStdString());
+        return static_cast<int>(QMessageBox::Ok);
     };
+    seams.runOpenDialog = [this](QFileDialog& dialog) -> std::optional<QStringList> {
+        filters.push_back(dialog.nameFilters().join(QLatin1Char(';')));
+        if (dialogAnswers.empty())
+            return std::nullopt;
+        const bool chosen = dialogAnswers.front().has_value();
+        const QStringList files = chosen ? *dialogAnswers.front() : QStringList();
+        dialogAnswers.pop_front();
+        if (!chosen)
+            return std::nullopt;
+        return files;
+    };
+    seams.today = [] { return QDate(2005, 7, 15); };
+    seams.openInBrowser = [this](const QUrl& address) { opened.push_back(address); };
     seams.webPageAddress = QUrl(QStringLiteral("http://127.0.0.1:1/"));
     return seams;
 }

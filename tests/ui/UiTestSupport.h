@@ -2,13 +2,14 @@
 
 #include "QtWindow.h"
 
-#include <QDate>
-#include <QMessageBox>
-#include <QRect>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
+#include <deque>
 #include <functional>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace quendrel::test {
@@ -18,22 +19,20 @@ namespace quendrel::test {
 // rejected, so that a failing test never hangs. Gives up after timeoutMs.
 void onNextModal(std::function<void(QWidget&)> act, int timeoutMs = 10000);
 
-// A message box as the user saw it before pressing its OK button.
-struct SeenBox {
-    QString title;
-    QString text;
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-    QMessageBox::StandardButtons buttons;
-    QRect geometry;
+// What a window shows in the system's place: its boxes answered with OK,
+// its open dialog answered from a queue (an empty one cancels), the
+// addresses it sends to the browser recorded. Each box is checked as it
+// comes: one OK button, the program's name as its title, plain text.
+struct QtFakeSystem {
+    std::vector<std::string> shown; // "message: ..." and "error: ..." (the error icon)
+    std::vector<QString> filters;   // each dialog's name filter, as the dialog has it
+    std::deque<std::optional<QStringList>> dialogAnswers;
+    std::vector<QUrl> opened;
+
+    // Seams that keep a window to itself: these answers, a date before the
+    // cut-over, and a web page on a loopback port where nothing listens.
+    WindowSeams seams();
 };
-
-// Answers the next count boxes with OK, one after the other, recording each.
-void answerBoxes(std::vector<SeenBox>& seen, int count = 1);
-
-// Seams that keep a window to itself: the given desk, a date before the
-// cut-over, a browser that only records, and a web page on a loopback port
-// where nothing listens.
-WindowSeams quietSeams(Desk* desk, std::vector<QUrl>* opened = nullptr);
 
 // Processes events until done() holds or timeoutMs passed.
 bool waitUntil(const std::function<bool()>& done, int timeoutMs = 10000);

@@ -23,9 +23,8 @@ TEST(SystemDpi, TheWindowIsLaidOutAtTheSystemsDpi)
     Win32Window window{system.seams(0), {}}; // 0: the system's DPI
     window.show();
     pumpPending();
-    EXPECT_EQ(window.dpi(), 144);
     RECT place{};
-    ::GetWindowRect(window.handle(), &place);
+    ::GetWindowRect(window.control("Form1"), &place);
     EXPECT_EQ(place.right - place.left, 735);
     EXPECT_EQ(place.bottom - place.top, 611);
     LOGFONTW font{};

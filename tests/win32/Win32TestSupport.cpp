@@ -1,5 +1,7 @@
 #include "Win32TestSupport.h"
 
+#include "Utf16.h"
+
 #include <commctrl.h>
 #include <ole2.h>
 
@@ -32,11 +34,16 @@ public:
 Win32Seams FakeSystem::seams(int dpi)
 {
     Win32Seams seams;
-    seams.messageBox = [this](HWND owner, const std::wstring& text, const std::wstring& title, UINT style) {
+    const auto ownedByForm = [this](HWND owner) { return form ? owner == form : isForm(owner); };
+    seams.messageBox = [this, ownedByForm](HWND owner, const std::wstring& text, const std::wstring& title, UINT style) {
+        EXPECT_TRUE(ownedByForm(owner));
+        EXPECT_EQ(title, L"win32_tests");
+        EXPECT_TRUE(style == MB_OK || style == (MB_OK | MB_ICONERROR)) << style;
         boxes.push_back({owner, text, title, style});
+        shown.push_back((style & MB_ICONERROR ? "error: " : "message: ") + Utf8FromUtf16(text));
         return IDOK;
     };
-    seams.openDialog = [this](OPENFILENAMEW& request) {
+    seams.openDialog = [this, ownedByForm](OPENFILENAMEW& request) {
         dialogs.push_back({request.hwndOwner,
                            request.lpstrFilter ? std::wstring(request.lpstrFilter, [&] {
                                const wchar_t* end = request.lpstrFilter;
@@ -48,9 +55,16 @@ Win32Seams FakeSystem::seams(int dpi)
                            request.Flags, request.nMaxFile, request.lpstrTitle == nullptr,
                            request.lpstrInitialDir == nullptr, request.lpstrDefExt == nullptr,
                            request.lpstrFile && request.lpstrFile[0] == L'\0'});
-        if (dialogAnswers.empty())
+        const AskedDialog& asked = dialogs.back();
+        EXPECT_TRUE(ownedByForm(asked.owner));
+        EXPECT_EQ(asked.flags, static_cast<DWORD>(OFN_EXPLORER | OFN_ALLOWMULTISELECT | OFN_HIDEREADONLY | OFN_ENABLESIZING));
+        EXPECT_TRUE(asked.noTitle && asked.noFolder && asked.noDefaultExtension && asked.emptyFileName);
+        if (dialogAnswers.empty() || !dialogAnswers.front()) {
+            if (!dialogAnswers.empty())
+                dialogAnswers.pop_front();
             return DialogResult{false, 0};
-        const std::wstring answer = dialogAnswers.front();
+        }
+        const std::wstring answer = *dialogAnswers.front();
         // The buffer holds the answer and the NUL that ends the list.
         if (answer.size() + 1 > request.nMaxFile) {
             // As the system does: the size it needs in the first two bytes.
@@ -62,7 +76,15 @@ Win32Seams FakeSystem::seams(int dpi)
         request.lpstrFile[answer.size()] = L'\0';
         return DialogResult{true, 0};
     };
-    seams.shellOpen = [this](HWND owner, const std::wstring& address) { opened.emplace_back(owner, address); };
+    seams.shellOpen = [this, ownedByForm](HWND owner, const std::wstring& address) {
+        EXPECT_TRUE(ownedByForm(owner));
+        opened.emplace_back(owner, address);
+    };
+    seams.navigate = [this](IWebBrowser2& control, const std::wstring& address) {
+        browser = &control;
+        navigated.push_back(address);
+        return NavigateBrowser(control, address);
+    };
     seams.dpi = dpi;
     return seams;
 }
@@ -107,6 +129,8 @@ int fontLineHeight(HWND control)
     ::ReleaseDC(control, dc);
     return static_cast<int>(metrics.tmHeight);
 }
+
+bool isForm(HWND window) { return window && className(window) == L"TForm1"; }
 
 std::wstring className(HWND window)
 {

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,15 +30,25 @@ struct AskedDialog {
 
 // Answers the window's boxes and dialog in the system's place and records
 // what it was asked. A dialog answer is what GetOpenFileNameW writes to its
-// buffer ("C:\\films\0a.exe\0b.exe\0"); an empty queue cancels.
+// buffer ("C:\\films\0a.exe\0b.exe\0"), or nothing for a cancel; an
+// empty queue cancels. Each box is checked as it comes: owned by the form
+// window, the program's name as its title, one OK button and no icon or the
+// error icon; and so is each dialog: owned by the form window, OpenDialog1's
+// options, no title, folder or default extension, an empty file name.
 struct FakeSystem {
+    HWND form = nullptr; // the form window, once made; until then any form window owns them
     std::vector<AskedBox> boxes;
+    std::vector<std::string> shown; // each box in order: "message: ..." or "error: ..." (the error icon)
     std::vector<AskedDialog> dialogs;
-    std::deque<std::wstring> dialogAnswers;
+    std::deque<std::optional<std::wstring>> dialogAnswers;
     std::vector<std::pair<HWND, std::wstring>> opened;
+    // The browser control that WebBrowser1 was sent with, while the window
+    // that made it lives, and each address it was sent to.
+    IWebBrowser2* browser = nullptr;
+    std::vector<std::wstring> navigated;
 
     Win32Seams seams(int dpi = 96);
-    void answer(const std::wstring& buffer) { dialogAnswers.push_back(buffer); }
+    void answer(std::optional<std::wstring> buffer) { dialogAnswers.push_back(std::move(buffer)); }
 };
 
 // Processes the thread's messages until done() holds or the time is up.
@@ -48,6 +59,9 @@ void pumpPending();
 // The height of the lines (tmHeight) of the font the control draws with,
 // as the system draws it: a font that stands in for SimSun has its own.
 int fontLineHeight(HWND control);
+
+// Whether window is a form window (of the class TForm1).
+bool isForm(HWND window);
 
 // The window's class name and text.
 std::wstring className(HWND window);

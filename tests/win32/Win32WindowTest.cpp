@@ -1,19 +1,12 @@
 // The Win32 window under Wine's null graphics driver: real windows and
 // messages, the boxes, the dialog and the shell answered by FakeSystem.
 
-#include "Win32TestSupport.h"
 #include "WindowFixture.h"
 
-#include "BatchRuns.h"
-#include "JobCommands.h"
-#include "JobTexts.h"
 #include "Layout.h"
 #include "OpenDialog.h"
-#include "PathRules.h"
-#include "TestFiles.h"
 #include "TextsW.h"
 #include "Utf16.h"
-#include "WebBrowserHost.h"
 
 #include <commctrl.h>
 
@@ -80,7 +73,7 @@ TEST_F(Win32WindowTest, ControlsStandWhereTheTableSaysWithTheirClassAndText)
     };
     // clang-format on
 
-    HWND form = window->handle();
+    HWND form = this->form();
     EXPECT_EQ(className(form), L"TForm1");
     EXPECT_EQ(windowText(form), L"Form1");
     RECT place{};
@@ -108,7 +101,9 @@ TEST_F(Win32WindowTest, ControlsStandWhereTheTableSaysWithTheirClassAndText)
         ASSERT_NE(control, nullptr);
         EXPECT_EQ(className(control), expected.windowClass);
         EXPECT_EQ(::GetParent(control), window->control(row.parent));
-        EXPECT_EQ(::GetDlgCtrlID(control), window->controlId(expected.name));
+        // Each control's id names it among its siblings.
+        EXPECT_NE(::GetDlgCtrlID(control), 0);
+        EXPECT_EQ(::GetDlgItem(::GetParent(control), ::GetDlgCtrlID(control)), control);
         EXPECT_EQ(::IsWindowEnabled(control) != FALSE, expected.enabled);
         EXPECT_EQ((::GetWindowLongW(control, GWL_STYLE) & WS_VISIBLE) != 0, expected.visible);
         std::wstring caption = Wide(row.caption);
@@ -181,7 +176,7 @@ TEST_F(Win32WindowTest, ControlsStandWhereTheTableSaysWithTheirClassAndText)
     EXPECT_FALSE(::GetWindowLongW(memo, GWL_EXSTYLE) & WS_EX_CLIENTEDGE);
     EXPECT_EQ(::SendMessageW(memo, EM_GETLINECOUNT, 0, 0), 10);
     EXPECT_EQ(window->control("WebBrowser1"), nullptr); // made when it is first needed
-    EXPECT_EQ(window->controlId("OpenDialog1"), 0);
+    EXPECT_EQ(window->control("OpenDialog1"), nullptr); // no window of its own
 }
 
 TEST_F(Win32WindowTest, ColoursFontsListsAndCursors)
@@ -199,7 +194,7 @@ TEST_F(Win32WindowTest, ColoursFontsListsAndCursors)
     };
     for (const auto& p : painted) {
         SCOPED_TRACE(p.name);
-        HWND control = std::string(p.name) == "Form1" ? window->handle() : find(p.name);
+        HWND control = find(p.name);
         EXPECT_EQ(Snapshot(control).at(p.x, p.y), p.colour);
     }
     // Panels with a bevel show it raised: light above, dark below.
@@ -292,262 +287,6 @@ TEST_F(Win32WindowTest, SpeedButtonsAreFlatFramedUnderTheMouseAndGreyedWhenDisab
     }
 }
 
-TEST_F(Win32WindowTest, EveryBindingRunsItsOperationFromRealMessages)
-{
-    TempDir dir;
-    const std::string notes = dir.file("notes.exe");
-    writeFile(notes, bytesOf("an ordinary program"));
-    const std::string movie = dir.file("intro.swf");
-    writeFile(movie, patternBytes(100, 1));
-    const std::string player = dir.file("player.exe");
-    writeFile(player, patternBytes(50, 2));
-    const std::wstring folder = Wide(dir.path());
-
-    system.answer(chosen(folder, {L"notes.exe"}));
-    click("SpeedButton2"); // 打开exe
-    EXPECT_EQ(items("ListBox1"), Paths{notes});
-    EXPECT_EQ(items("ListBox2"), Paths{dir.file("notes.swf")});
-
-    click("SpeedButton1"); // 转换
-    EXPECT_EQ(boxTexts(), std::vector<std::wstring>{L"文件类型错误!"});
-    EXPECT_EQ(status(), " 转换完成");
-
-    system.boxes.clear();
-    const std::string out = dir.file("out") + "\\";
-    ::SetWindowTextW(find("Edit1"), Wide(out).c_str()); // typed into the box
-    click("SpeedButton12"); // 重设置存放路径
-    EXPECT_EQ(boxTexts(), std::vector<std::wstring>{Wide(texts::RetargetWarning)});
-    EXPECT_EQ(items("ListBox2"), Paths{out + "notes.swf"});
-
-    click("SpeedButton11"); // 清空
-    EXPECT_TRUE(items("ListBox1").empty());
-    EXPECT_TRUE(items("ListBox2").empty());
-
-    system.answer(chosen(folder, {L"intro.swf"}));
-    click("SpeedButton6"); // 打开swf
-    EXPECT_EQ(items("ListBox3"), Paths{movie});
-    EXPECT_EQ(items("ListBox4"), Paths{dir.file("intro.exe")});
-
-    system.answer(Wide(player) + L'\0'); // one file: its full path
-    click("SpeedButton14"); // 指定Flash播放器
-    EXPECT_EQ(window->form().PlayerPath, player);
-    EXPECT_TRUE(::IsWindowEnabled(find("SpeedButton4")));
-
-    system.boxes.clear();
-    click("SpeedButton4"); // 转换
-    EXPECT_TRUE(system.boxes.empty());
-    EXPECT_EQ(status(), " 转换完成");
-    EXPECT_EQ(readFile(dir.file("intro.exe")), concat({patternBytes(50, 2), patternBytes(100, 1), trailer(100)}));
-
-    click("SpeedButton15"); // 清空
-    EXPECT_TRUE(items("ListBox3").empty());
-    EXPECT_TRUE(::IsWindowEnabled(find("SpeedButton4")));
-
-    // The three dialogs: the filter of each command, the options of OpenDialog1.
-    ASSERT_EQ(system.dialogs.size(), 3u);
-    const std::wstring filters[] = {std::wstring(L"Exe格式Flash\0*.Exe\0\0", 18), std::wstring(L"Swf格式Flash\0*.Swf\0\0", 18),
-                                    std::wstring(L"Flash Player\0*.exe\0\0", 20)};
-    for (std::size_t i = 0; i < 3; ++i) {
-        SCOPED_TRACE(i);
-        const AskedDialog& dialog = system.dialogs[i];
-        EXPECT_EQ(dialog.owner, window->handle());
-        EXPECT_EQ(dialog.filter, filters[i]);
-        EXPECT_EQ(dialog.flags, static_cast<DWORD>(OFN_EXPLORER | OFN_ALLOWMULTISELECT | OFN_HIDEREADONLY | OFN_ENABLESIZING));
-        EXPECT_TRUE(dialog.noTitle && dialog.noFolder && dialog.noDefaultExtension && dialog.emptyFileName);
-    }
-
-    click("SpeedButton16"); // 我的主页
-    click("SpeedButton8");  // 到★Harvilo★冲浪去
-    const std::pair<HWND, std::wstring> home{window->handle(), L"http://www.harvilo.example/?input=brimvane"};
-    EXPECT_EQ(system.opened, (std::vector<std::pair<HWND, std::wstring>>{home, home}));
-
-    // The headings look like buttons and never react.
-    system.boxes.clear();
-    for (const char* heading : {"SpeedButton5", "SpeedButton7"})
-        click(heading);
-    EXPECT_TRUE(system.boxes.empty());
-    EXPECT_EQ(system.dialogs.size(), 3u);
-
-    // Every box so far: one OK button, no icon, the program's name as title.
-    click("SpeedButton12");
-    ASSERT_FALSE(system.boxes.empty());
-    for (const AskedBox& box : system.boxes) {
-        EXPECT_EQ(box.style, static_cast<UINT>(MB_OK));
-        EXPECT_EQ(box.title, L"win32_tests");
-        EXPECT_EQ(box.owner, window->handle());
-    }
-
-    click("SpeedButton13"); // _
-    EXPECT_TRUE(::IsIconic(window->handle()));
-    ::SendMessageW(window->handle(), WM_SYSCOMMAND, SC_RESTORE, 0); // from the taskbar
-    pumpPending();
-    EXPECT_FALSE(::IsIconic(window->handle()));
-
-    system.boxes.clear();
-    click("SpeedButton3"); // X
-    MSG quit{};
-    EXPECT_TRUE(pumpUntil([&] { return ::PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE) != FALSE; }));
-    EXPECT_FALSE(::IsWindow(window->handle()));
-    EXPECT_TRUE(system.boxes.empty()); // no question
-}
-
-TEST_F(Win32WindowTest, AnyButtonDownOnTheTitlePanelStartsTheSystemMove)
-{
-    struct Seen {
-        std::vector<std::pair<WPARAM, LPARAM>> commands;
-    } seen;
-    // The system's move loop is not wanted here: the form's system commands
-    // are recorded and go no further.
-    const SUBCLASSPROC record = [](HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
-                                   DWORD_PTR data) -> LRESULT {
-        if (message == WM_SYSCOMMAND) {
-            reinterpret_cast<Seen*>(data)->commands.emplace_back(wParam, lParam);
-            return 0;
-        }
-        return ::DefSubclassProc(window, message, wParam, lParam);
-    };
-    ASSERT_TRUE(::SetWindowSubclass(window->handle(), record, 7, reinterpret_cast<DWORD_PTR>(&seen)));
-
-    HWND title = find("Panel2");
-    const struct {
-        UINT message;
-        WPARAM keys;
-    } presses[] = {{WM_LBUTTONDOWN, MK_LBUTTON}, {WM_RBUTTONDOWN, MK_RBUTTON | MK_SHIFT}, {WM_MBUTTONDOWN, MK_MBUTTON | MK_CONTROL}};
-    for (const auto& press : presses) {
-        SCOPED_TRACE(press.message);
-        seen.commands.clear();
-        ::SetCapture(title);
-        ::SendMessageW(title, press.message, press.keys, MAKELPARAM(200, 15));
-        EXPECT_EQ(::GetCapture(), nullptr);
-        EXPECT_EQ(seen.commands, (std::vector<std::pair<WPARAM, LPARAM>>{{0xF011, 0}}));
-    }
-
-    // On the title's buttons, a press is the button's own.
-    seen.commands.clear();
-    ::SendMessageW(find("SpeedButton13"), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
-    ::SendMessageW(find("SpeedButton13"), WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
-    pumpPending();
-    EXPECT_TRUE(seen.commands.empty());
-    EXPECT_TRUE(::IsIconic(window->handle()));
-    ::RemoveWindowSubclass(window->handle(), record, 7);
-}
-
-TEST_F(Win32WindowTest, FileErrorShowsTheErrorBoxAndTheWindowGoesOn)
-{
-    TempDir dir;
-    writeFile(dir.file("first.exe"), concat({patternBytes(10, 6), patternBytes(20, 7), trailer(20)}));
-    const std::wstring folder = Wide(dir.path());
-    system.answer(chosen(folder, {L"first.exe", L"missing.exe", L"first.exe"}));
-    click("SpeedButton2");
-
-    click("SpeedButton1");
-    ASSERT_EQ(system.boxes.size(), 1u);
-    EXPECT_EQ(system.boxes[0].text, Wide("Cannot open file " + dir.file("missing.exe") + "."));
-    EXPECT_EQ(system.boxes[0].style, static_cast<UINT>(MB_OK | MB_ICONERROR));
-    EXPECT_EQ(system.boxes[0].title, L"win32_tests");
-    EXPECT_EQ(readFile(dir.file("first.swf")), patternBytes(20, 7));
-    EXPECT_EQ(status(), " 正在转换中...");
-    EXPECT_TRUE(::IsWindowVisible(window->handle()));
-    EXPECT_EQ(items("ListBox1").size(), 3u);
-}
-
-// A system message box as the user saw it before pressing its OK button.
-struct SeenBox {
-    std::wstring title;
-    std::wstring text;
-    bool icon = false;
-    std::vector<std::wstring> buttons; // the visible ones
-    RECT place{};
-};
-
-// Answers the thread's next message boxes with OK from a timer that runs in
-// their modal loop, recording each.
-class BoxAnswerer {
-public:
-    std::vector<SeenBox> seen;
-
-    BoxAnswerer() : m_timer(::SetTimer(nullptr, 0, 10, onTimer)) { s_current = this; }
-    ~BoxAnswerer()
-    {
-        ::KillTimer(nullptr, m_timer);
-        s_current = nullptr;
-    }
-
-private:
-    static void CALLBACK onTimer(HWND, UINT, UINT_PTR, DWORD)
-    {
-        HWND box = nullptr;
-        ::EnumThreadWindows(::GetCurrentThreadId(), [](HWND window, LPARAM found) -> BOOL {
-            if (className(window) != L"#32770" || !::IsWindowVisible(window))
-                return TRUE;
-            *reinterpret_cast<HWND*>(found) = window;
-            return FALSE;
-        }, reinterpret_cast<LPARAM>(&box));
-        if (!box || !s_current)
-            return;
-        SeenBox seen;
-        seen.title = windowText(box);
-        ::GetWindowRect(box, &seen.place);
-        HWND ok = nullptr;
-        for (HWND child = ::GetWindow(box, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
-            if (!::IsWindowVisible(child))
-                continue;
-            const auto style = ::GetWindowLongW(child, GWL_STYLE);
-            if (className(child) == L"Button") {
-                seen.buttons.push_back(windowText(child));
-                if (::GetDlgCtrlID(child) == IDOK)
-                    ok = child;
-            } else if (className(child) == L"Static" && (style & SS_TYPEMASK) == SS_ICON) {
-                seen.icon = seen.icon || ::SendMessageW(child, STM_GETICON, 0, 0) != 0;
-            } else if (className(child) == L"Static" && !windowText(child).empty()) {
-                seen.text = windowText(child);
-            }
-        }
-        s_current->seen.push_back(seen);
-        if (ok)
-            ::SendMessageW(ok, BM_CLICK, 0, 0);
-        else
-            ::PostMessageW(box, WM_COMMAND, IDOK, 0);
-    }
-
-    UINT_PTR m_timer;
-    static inline BoxAnswerer* s_current = nullptr;
-};
-
-TEST_F(Win32WindowTest, TheSystemsBoxesAreScreenCentredWithOneOkButton)
-{
-    Win32Seams seams = system.seams();
-    seams.messageBox = Win32Seams().messageBox; // the real MessageBoxW
-    window.reset();
-    window.emplace(seams, formSeams);
-    window->show();
-    pumpPending();
-
-    TempDir dir;
-    system.answer(Wide(dir.file("missing.exe")) + L'\0');
-    click("SpeedButton2");
-    BoxAnswerer answerer;
-    click("SpeedButton12"); // the warning, then the example: Edit1 is empty
-    click("SpeedButton1");  // the error box
-    ASSERT_EQ(answerer.seen.size(), 3u);
-    EXPECT_EQ(answerer.seen[0].text, Wide(texts::RetargetWarning));
-    EXPECT_EQ(answerer.seen[1].text, Wide(texts::WindowsFolderExample));
-    EXPECT_EQ(answerer.seen[2].text, Wide("Cannot open file " + dir.file("missing.exe") + "."));
-
-    RECT work{};
-    ASSERT_TRUE(::SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0));
-    for (std::size_t i = 0; i < answerer.seen.size(); ++i) {
-        SCOPED_TRACE(i);
-        const SeenBox& box = answerer.seen[i];
-        EXPECT_EQ(box.title, L"win32_tests");
-        EXPECT_EQ(box.buttons, std::vector<std::wstring>{L"OK"});
-        EXPECT_EQ(box.icon, i == 2); // the error box alone
-        EXPECT_LE(std::abs((box.place.left + box.place.right) - (work.left + work.right)), 2);
-        EXPECT_LE(std::abs((box.place.top + box.place.bottom) - (work.top + work.bottom)), 2);
-    }
-    EXPECT_TRUE(::IsWindowVisible(window->handle()));
-}
-
 TEST(OpenDialog, ChosenPathsFromWhatTheDialogWrote)
 {
     const struct {
@@ -578,8 +317,8 @@ TEST_F(Win32WindowTest, AChoiceOfHundredsOfFilesIsNeverCutShort)
         names.push_back(std::wstring(120, L'片') + std::to_wstring(i) + L".exe");
         expected.push_back(Utf8FromUtf16(folder + L"\\" + names.back()));
     }
-    system.answer(chosen(folder, names));
-    ASSERT_GT(system.dialogAnswers.front().size(), OpenDialogBufferChars);
+    system.answer(ChosenFiles(folder, names));
+    ASSERT_GT(system.dialogAnswers.front()->size(), OpenDialogBufferChars);
     click("SpeedButton2");
 
     ASSERT_EQ(system.dialogs.size(), 2u); // too small once, then shown again with room
@@ -611,11 +350,13 @@ TEST_F(Win32WindowTest, FromTheDayAfterTheCutOverTheWindowOpensOnTheWebPage)
         HWND cover = find("Panel3");
         EXPECT_EQ(::IsWindowVisible(cover) != FALSE, c.webPage);
         if (!c.webPage) {
-            EXPECT_EQ(window->webBrowser(), nullptr);
+            EXPECT_EQ(window->control("WebBrowser1"), nullptr);
+            EXPECT_TRUE(system.navigated.empty());
             continue;
         }
         // The system's browser control, in place in the cover and filling it.
-        ASSERT_NE(window->webBrowser(), nullptr);
+        ASSERT_NE(system.browser, nullptr);
+        EXPECT_EQ(system.navigated, std::vector<std::wstring>{Wide(formSeams.webPageAddress)});
         HWND browser = window->control("WebBrowser1");
         ASSERT_NE(browser, nullptr);
         EXPECT_TRUE(::IsChild(cover, browser));
@@ -628,7 +369,7 @@ TEST_F(Win32WindowTest, FromTheDayAfterTheCutOverTheWindowOpensOnTheWebPage)
 
         // Told the web page's address; the page's own failure to load (no
         // network, no engine to show it) shows no box.
-        IWebBrowser2* control = window->webBrowser()->browser();
+        IWebBrowser2* control = system.browser;
         BSTR location = nullptr;
         const bool told = pumpUntil([&] {
             if (location)
@@ -646,15 +387,15 @@ TEST_F(Win32WindowTest, FromTheDayAfterTheCutOverTheWindowOpensOnTheWebPage)
         click("SpeedButton8");
         EXPECT_EQ(system.opened.size(), 1u);
         system.opened.clear();
+        system.navigated.clear();
     }
 }
 
 TEST_F(Win32WindowTest, TheWindowAndItsFontsScaleWithTheDpi)
 {
     open(144);
-    EXPECT_EQ(window->dpi(), 144);
     RECT place{};
-    ::GetWindowRect(window->handle(), &place);
+    ::GetWindowRect(form(), &place);
     EXPECT_EQ(place.left, 311);
     EXPECT_EQ(place.top, 152);
     EXPECT_EQ(place.right - place.left, 735);

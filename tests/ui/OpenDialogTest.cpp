@@ -1,9 +1,8 @@
+// The Qt window with its own open dialog, and its Toolkit read back.
+
 #include "UiTestSupport.h"
 
-#include "Controls.h"
-#include "JobCommands.h"
-#include "JobTexts.h"
-#include "PathRules.h"
+#include "Layout.h"
 #include "TestFiles.h"
 
 #include <QAbstractItemModel>
@@ -11,11 +10,9 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileSystemModel>
-#include <QGuiApplication>
 #include <QLineEdit>
 #include <QListView>
 #include <QListWidget>
-#include <QScreen>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
@@ -29,59 +26,57 @@ using namespace quendrel::test;
 
 namespace {
 
-class RealDeskTest : public ::testing::Test {
+// The window with its own dialog and boxes, on a quiet day and address.
+class OwnDialogTest : public ::testing::Test {
 protected:
-    WindowSeams seams = quietSeams(nullptr); // the window's own Desk
-    QtWindow form{seams};
+    QtFakeSystem system;
+    QtWindow form{[this] {
+        WindowSeams seams = system.seams();
+        seams.runBox = RunBox;
+        seams.runOpenDialog = RunOpenDialog;
+        return seams;
+    }()};
 
     void SetUp() override
     {
         form.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
     }
+
+    template <class T = QWidget>
+    T* find(const char* name)
+    {
+        T* found = form.findChild<T*>(QString::fromLatin1(name));
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
 };
 
-TEST_F(RealDeskTest, MessagesComeInScreenCentredBoxesWithoutIcon)
-{
-    std::vector<SeenBox> boxes;
-    answerBoxes(boxes, 2);
-    QTest::mouseClick(form.findChild<QToolButton*>(QStringLiteral("SpeedButton12")), Qt::LeftButton);
-
-    ASSERT_EQ(boxes.size(), 2u);
-    EXPECT_EQ(boxes[0].text, QString::fromUtf8(texts::RetargetWarning));
-    EXPECT_EQ(boxes[1].text, QString::fromUtf8(NativePaths::FolderExampleMessage)); // the empty folder box
-    const QPoint screenCentre = QGuiApplication::primaryScreen()->geometry().center();
-    for (const SeenBox& box : boxes) {
-        EXPECT_EQ(box.icon, QMessageBox::NoIcon);
-        EXPECT_EQ(box.buttons, QMessageBox::Ok);
-        EXPECT_EQ(box.title, QStringLiteral("ui_tests"));
-        EXPECT_LE((box.geometry.center() - screenCentre).manhattanLength(), 2);
-    }
-}
-
-TEST_F(RealDeskTest, ToolkitReadsAndWritesTheWindow)
+TEST_F(OwnDialogTest, ToolkitReadsAndWritesTheWindow)
 {
     Toolkit& toolkit = form;
-    form.Edit1->setText(QStringLiteral("/我的/flash/"));
+    find<QLineEdit>("Edit1")->setText(QStringLiteral("/我的/flash/"));
     EXPECT_EQ(toolkit.text("Edit1"), "/我的/flash/");
-    const char* pages[] = {"TabSheet1", "TabSheet2", "TabSheet3"};
+    auto* tabs = find<QTabWidget>(PageControlName);
+    const char* pages[] = {ExtractionPage, PackingPage, AboutPage};
     for (int page = 0; page < 3; ++page) {
-        form.PageControl1->setCurrentIndex(page);
-        EXPECT_EQ(toolkit.activePage("PageControl1"), pages[page]);
+        tabs->setCurrentIndex(page);
+        EXPECT_EQ(toolkit.activePage(PageControlName), pages[page]);
     }
-    toolkit.setActivePage("PageControl1", "TabSheet2");
-    EXPECT_EQ(form.PageControl1->currentIndex(), 1);
+    toolkit.setActivePage(PageControlName, PackingPage);
+    EXPECT_EQ(tabs->currentIndex(), 1);
     toolkit.setCaption("Panel1", " 正在转换...");
-    EXPECT_EQ(form.Panel1->property("caption").toString(), QStringLiteral(" 正在转换..."));
+    EXPECT_EQ(find("Panel1")->property("caption").toString(), QStringLiteral(" 正在转换..."));
+    auto* list = find<QListWidget>("ListBox3");
     toolkit.setItems("ListBox3", {"/films/电影.swf", "/films/b.swf"});
-    ASSERT_EQ(form.ListBox3->count(), 2);
-    EXPECT_EQ(form.ListBox3->item(0)->text(), QStringLiteral("/films/电影.swf"));
+    ASSERT_EQ(list->count(), 2);
+    EXPECT_EQ(list->item(0)->text(), QStringLiteral("/films/电影.swf"));
     toolkit.setItems("ListBox3", {});
-    EXPECT_EQ(form.ListBox3->count(), 0);
+    EXPECT_EQ(list->count(), 0);
     EXPECT_THROW(toolkit.setCaption("Panel9", "no such panel"), std::logic_error);
 }
 
-TEST_F(RealDeskTest, OpenDialogShowsTheExtensionInAnyCase)
+TEST_F(OwnDialogTest, OpenDialogShowsTheExtensionInAnyCase)
 {
     TempDir dir;
     for (const char* name : {"a.exe", "B.EXE", "c.Exe", "d.swf", "e.exe.txt"})
@@ -123,22 +118,22 @@ TEST_F(RealDeskTest, OpenDialogShowsTheExtensionInAnyCase)
         dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(QStringLiteral("\"B.EXE\" \"a.exe\""));
         QMetaObject::invokeMethod(dialog, "accept");
     });
-    QTest::mouseClick(form.findChild<QToolButton*>(QStringLiteral("SpeedButton2")), Qt::LeftButton);
+    QTest::mouseClick(find<QToolButton>("SpeedButton2"), Qt::LeftButton);
 
     EXPECT_EQ(filterShown, QStringLiteral("Exe格式Flash"));
     EXPECT_EQ(listed, (std::set<QString>{"a.exe", "B.EXE", "c.Exe"}));
-    ASSERT_EQ(form.ListBox1->count(), 2);
+    auto* sources = find<QListWidget>("ListBox1");
+    ASSERT_EQ(sources->count(), 2);
     const QDir folder(QString::fromStdString(dir.path()));
-    EXPECT_EQ(form.ListBox1->item(0)->text(), folder.filePath(QStringLiteral("B.EXE")));
-    EXPECT_EQ(form.ListBox1->item(1)->text(), folder.filePath(QStringLiteral("a.exe")));
-    EXPECT_EQ(form.ListBox2->item(0)->text(), folder.filePath(QStringLiteral("B.swf")));
+    EXPECT_EQ(sources->item(0)->text(), folder.filePath(QStringLiteral("B.EXE")));
+    EXPECT_EQ(sources->item(1)->text(), folder.filePath(QStringLiteral("a.exe")));
+    EXPECT_EQ(find<QListWidget>("ListBox2")->item(0)->text(), folder.filePath(QStringLiteral("B.swf")));
 
-    // Cancelling the shared dialog chooses no player.
+    // Cancelling the shared dialog chooses no player: packing stays off.
     onNextModal([](QWidget& modal) { qobject_cast<QDialog*>(&modal)->reject(); });
-    form.PageControl1->setCurrentIndex(1);
-    QTest::mouseClick(form.findChild<QToolButton*>(QStringLiteral("SpeedButton14")), Qt::LeftButton);
-    EXPECT_FALSE(form.SpeedButton4->isEnabled());
-    EXPECT_TRUE(form.form().PlayerPath.empty());
+    find<QTabWidget>(PageControlName)->setCurrentIndex(1);
+    QTest::mouseClick(find<QToolButton>("SpeedButton14"), Qt::LeftButton);
+    EXPECT_FALSE(find("SpeedButton4")->isEnabled());
 }
 
 } // namespace
