@@ -364,4 +364,42 @@ TEST_F(CliProcessTest, AWalkOfManyProjectorsKeepsWithinTheOpenFilesAllowed)
     EXPECT_EQ(readFile(dir.file("movies/p1299.swf")), bytesOf("movie 299"));
 }
 
+// A tree deeper than the open files allowed: the walk itself cannot open
+// every folder on the way, and looks ahead meet the limit before the walk
+// does. Each run must end as the others do, with every outcome a walk on one
+// thread has there, and none may crash.
+TEST_F(CliProcessTest, AWalkDeeperThanTheOpenFilesAllowedEndsAlikeEveryRun)
+{
+    std::string folder = dir.file("deep");
+    for (int depth = 0; depth < 40; ++depth) {
+        folder += "/l" + std::to_string(10 + depth);
+        fs::create_directories(folder);
+        writeFile(folder + "/p.exe", concat({patternBytes(300, 1), bytesOf("movie"), trailer(5)}));
+    }
+    for (int wide = 0; wide < 30; ++wide) {
+        fs::create_directories(dir.file("deep/w" + std::to_string(10 + wide)));
+        for (int i = 0; i < 20; ++i)
+            writeFile(dir.file("deep/w" + std::to_string(10 + wide) + "/f" + std::to_string(i)), bytesOf("filler"));
+    }
+    const auto fewFiles = [] {
+        const rlimit files{32, 32};
+        return ::setrlimit(RLIMIT_NOFILE, &files) == 0 ? 0 : CannotPrepare;
+    };
+    const Ending first = runCli(dir.path(), {"extract", "-r", "deep"}, fewFiles);
+    ASSERT_EQ(first.status, 3) << first.err.substr(0, 300);
+    EXPECT_NE(first.err.find("Cannot open folder deep/l10/"), std::string::npos) << first.err.substr(0, 300);
+    const auto tree = contentsOf(dir.file("deep"));
+    for (int run = 0; run < 10; ++run) {
+        SCOPED_TRACE(run);
+        for (const auto& [path, bytes] : tree)
+            if (path.ends_with(".swf"))
+                fs::remove(path);
+        const Ending again = runCli(dir.path(), {"extract", "-r", "deep"}, fewFiles);
+        ASSERT_EQ(again.status, first.status) << again.err.substr(0, 300);
+        EXPECT_EQ(again.out, first.out);
+        EXPECT_EQ(again.err, first.err);
+        EXPECT_EQ(contentsOf(dir.file("deep")), tree);
+    }
+}
+
 } // namespace

@@ -516,6 +516,49 @@ TEST_F(CliTest, RecursiveExtractionWalksOnPastFileErrorsAndSumsUp)
     EXPECT_EQ(readFile(dir.file("tree/a/one.swf")), bytesOf("movie one"));
 }
 
+// A file that an earlier pair of the walk replaced is looked at as it now is,
+// however far ahead of the walk the files are looked into: the walk reports
+// and writes what a walk on one thread gives, with a thousand files between
+// the two as with none.
+TEST_F(CliTest, RecursiveExtractionLooksAtAFileAsAnEarlierPairLeftIt)
+{
+    namespace fs = std::filesystem;
+    const Bytes movieA = swfMovie("FWS", sampleBody(300, 1)), movieS = swfMovie("FWS", sampleBody(300, 2));
+    const Bytes inBin = swfMovie("FWS", sampleBody(400, 3)), first = swfMovie("FWS", sampleBody(500, 4)),
+                second = swfMovie("CWS", sampleBody(500, 5)), own = swfMovie("FWS", sampleBody(200, 6));
+    for (const int between : {0, 1000}) {
+        SCOPED_TRACE(between);
+        const std::string tree = dir.file("tree" + std::to_string(between));
+        fs::create_directories(tree + "/misnamed");
+        fs::create_directories(tree + "/scan");
+        // a.swf is a projector too, misnamed; then the movie that a.exe gives.
+        writeFile(tree + "/misnamed/a.exe", concat({player, movieA, trailer(static_cast<std::uint32_t>(movieA.size()))}));
+        writeFile(tree + "/misnamed/a.swf", concat({player, movieS, trailer(static_cast<std::uint32_t>(movieS.size()))}));
+        // x.bin holds one movie, x.swf two, and x-2.swf is the user's own.
+        writeFile(tree + "/scan/x-2.swf", own);
+        writeFile(tree + "/scan/x.bin", concat({bytesOf("junk"), inBin, bytesOf("junk")}));
+        writeFile(tree + "/scan/x.swf", concat({bytesOf("junk"), first, bytesOf("junk"), second}));
+        for (int i = 0; i < between; ++i) {
+            const std::string n = std::to_string(10000 + i);
+            writeFile(tree + "/misnamed/a.m" + n, bytesOf("filler"));
+            writeFile(tree + "/scan/x.c" + n, bytesOf("filler"));
+        }
+
+        EXPECT_EQ(run({"extract", "-r", tree + "/misnamed"}), 0) << err;
+        EXPECT_EQ(out, tree + "/misnamed/a.exe -> " + tree + "/misnamed/a.swf\n");
+        EXPECT_EQ(err, "quendrel-cli: extracted: 1, not projectors: " + std::to_string(between + 1) +
+                           ", file errors: 0\n");
+        EXPECT_EQ(readFile(tree + "/misnamed/a.swf"), movieA);
+
+        EXPECT_EQ(run({"extract", "-r", "--scan", tree + "/scan"}), 0) << err;
+        EXPECT_EQ(out, tree + "/scan/x.bin -> " + tree + "/scan/x.swf\n");
+        EXPECT_EQ(err, "quendrel-cli: extracted: 1, not projectors: " + std::to_string(between + 2) +
+                           ", file errors: 0\n");
+        EXPECT_EQ(readFile(tree + "/scan/x.swf"), inBin);
+        EXPECT_EQ(readFile(tree + "/scan/x-2.swf"), own);
+    }
+}
+
 } // namespace
 
 namespace {
@@ -695,14 +738,15 @@ TEST_F(CliMacTest, PacksIntoBundlesAndExtractsFromThemFlatAndInAWalk)
     EXPECT_EQ(out, dir.file("a.app") + "/ -> " + dir.file("out/a.swf") + "\n");
     EXPECT_EQ(readFile(dir.file("out/a.swf")), bytesOf("movie a"));
 
-    // The walk takes each bundle as one projector and does not walk into it:
-    // the player, a bundle without a movie, is none.
+    // The walk takes each bundle as one projector and does not walk into it;
+    // the player, a bundle without a movie, is walked as any folder: its two
+    // files are no projectors.
     fs::create_directories(dir.file("tree"));
     fs::rename(dir.file("b.app"), dir.file("tree/b.app"));
     fs::rename(dir.file("Player.app"), dir.file("tree/Player.app"));
     EXPECT_EQ(run({"extract", "-r", dir.file("tree")}), 0) << err;
     EXPECT_EQ(out, dir.file("tree/b.app") + " -> " + dir.file("tree/b.swf") + "\n");
-    EXPECT_EQ(err, "quendrel-cli: extracted: 1, not projectors: 1, file errors: 0\n");
+    EXPECT_EQ(err, "quendrel-cli: extracted: 1, not projectors: 2, file errors: 0\n");
     EXPECT_EQ(readFile(dir.file("tree/b.swf")), bytesOf("movie b"));
 
     // A folder that is no bundle is no player.
