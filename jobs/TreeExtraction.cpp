@@ -236,7 +236,9 @@ struct ScanPaused {
 void LookInto(Step& step, const WriteJournal& journal)
 {
     thread_local std::string path;
-    step.lookedAt = journal.now();
+    // A root's count is taken when the walk tells what it is, before.
+    if (step.in)
+        step.lookedAt = journal.now();
     try {
         if (step.in) {
             path = step.in->folder.path();
@@ -844,13 +846,11 @@ private:
                                  && !(step->isRoot() && fs::is_directory(PathFromUtf8(step->source), ec));
             if (inPlace) {
                 // A file looked at again where it lies: nothing else changes.
-                step->clearFindings();
-                LookInto(*step, m_journal);
+                relook(*step);
                 if (step->resourceError() && !released) {
                     release(*step, true);
                     released = true;
-                    step->clearFindings();
-                    LookInto(*step, m_journal);
+                    relook(*step);
                 }
                 continue;
             }
@@ -873,6 +873,13 @@ private:
                 LookInto(*step, m_journal);
         }
         finish(*step, released);
+    }
+
+    void relook(Step& step)
+    {
+        step.clearFindings();
+        step.lookedAt = m_journal.now();
+        LookInto(step, m_journal);
     }
 
     // A walked file's target: beside it, or at its place below the output
