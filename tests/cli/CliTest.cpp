@@ -753,4 +753,36 @@ TEST_F(CliMacTest, PacksIntoBundlesAndExtractsFromThemFlatAndInAWalk)
     EXPECT_EQ(run({"pack", "--player", dir.file("tree"), dir.file("a.swf")}), 3);
 }
 
+// A folder named .app is a Mac projector only where it reads as one: any
+// other is walked as every folder is, so that the projectors in it are
+// found; and a scan reads every file of the tree, a bundle's too, where the
+// bundle's movie, a file that is one whole movie, is no projector.
+TEST_F(CliMacTest, FoldersNamedAppAreWalkedUnlessTheyReadAsBundles)
+{
+    const Bytes inner = swfMovie("FWS", sampleBody(300, 7)), data = swfMovie("CWS", sampleBody(300, 8));
+    const std::string tree = dir.file("tree");
+    fs::create_directories(tree + "/notbundle.app/deeper");
+    writeFile(tree + "/notbundle.app/inner.bin", concat({bytesOf("head"), inner, bytesOf("tail")}));
+    writeFile(tree + "/notbundle.app/deeper/game.exe", concat({player, bytesOf("movie g"), trailer(7)}));
+    ASSERT_EQ(run({"pack", "--player", dir.file("Player.app"), dir.file("a.swf")}), 0) << err;
+    fs::rename(dir.file("a.app"), tree + "/x.app");
+    writeFile(tree + "/x.app/Contents/MacOS/data.bin", concat({bytesOf("head"), data}));
+
+    EXPECT_EQ(run({"extract", "-r", tree}), 0) << err;
+    EXPECT_EQ(out, tree + "/notbundle.app/deeper/game.exe -> " + tree + "/notbundle.app/deeper/game.swf\n" + tree +
+                       "/x.app -> " + tree + "/x.swf\n");
+    EXPECT_EQ(err, "quendrel-cli: extracted: 2, not projectors: 1, file errors: 0\n");
+    EXPECT_EQ(readFile(tree + "/x.swf"), bytesOf("movie a"));
+
+    fs::create_directory(dir.file("movies"));
+    EXPECT_EQ(run({"extract", "-r", "--scan", "--out", dir.file("movies"), tree}), 0) << err;
+    EXPECT_EQ(out, tree + "/notbundle.app/inner.bin -> " + dir.file("movies/notbundle.app/inner.swf") + "\n" + tree +
+                       "/x.app/Contents/MacOS/data.bin -> " + dir.file("movies/x.app/Contents/MacOS/data.swf") + "\n");
+    EXPECT_EQ(readFile(dir.file("movies/notbundle.app/inner.swf")), inner);
+    EXPECT_EQ(readFile(dir.file("movies/x.app/Contents/MacOS/data.swf")), data);
+    // game.exe and game.swf, x.swf, the player's two files and movie.swf: a
+    // file that is one whole movie holds none.
+    EXPECT_EQ(err, "quendrel-cli: extracted: 2, not projectors: 6, file errors: 0\n");
+}
+
 } // namespace
