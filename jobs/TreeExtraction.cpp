@@ -73,6 +73,8 @@ public:
         const std::uint64_t at = m_count.load(std::memory_order_relaxed) + 1;
         m_names[{folder, FoldedName(name)}] = at;
         m_folders[folder] = at;
+        if (m_lastAsked == folder)
+            m_lastWrite = at;
         m_count.store(at, std::memory_order_release);
     }
 
@@ -89,7 +91,7 @@ public:
 
     bool nameSince(const FileIdentity& folder, std::string_view name, std::uint64_t at) const
     {
-        if (!anySince(at))
+        if (!folderSince(folder, at))
             return false;
         if (m_anywhere > at)
             return true;
@@ -103,8 +105,13 @@ public:
             return false;
         if (m_anywhere > at)
             return true;
-        const auto found = m_folders.find(folder);
-        return found != m_folders.end() && found->second > at;
+        // The steps of one folder come one after the other.
+        if (!(m_lastAsked == folder)) {
+            const auto found = m_folders.find(folder);
+            m_lastAsked = folder;
+            m_lastWrite = found == m_folders.end() ? 0 : found->second;
+        }
+        return m_lastWrite > at;
     }
 
 private:
@@ -112,6 +119,8 @@ private:
     std::uint64_t m_anywhere = 0;
     std::map<std::pair<FileIdentity, std::string>, std::uint64_t> m_names;
     std::map<FileIdentity, std::uint64_t> m_folders;
+    mutable FileIdentity m_lastAsked{~std::uint64_t{0}, ~std::uint64_t{0}, ~std::uint64_t{0}};
+    mutable std::uint64_t m_lastWrite = 0;
 };
 
 // A folder of the walk as it was listed, shared by the steps in it and by
