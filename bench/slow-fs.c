@@ -44,7 +44,10 @@ static const char* rel(const char* path)
 
 static void* slowInit(struct fuse_conn_info* conn, struct fuse_config* config)
 {
-    (void)conn;
+    /* A listing is one request that tells names and types, as a share's is;
+     * the library would otherwise ask for every entry's attributes, one
+     * request each, while the lister waits. */
+    conn->want &= ~FUSE_CAP_READDIRPLUS;
     config->use_ino = 1;
     return NULL;
 }
