@@ -200,6 +200,7 @@ struct Step {
     bool scan = false;                      // the file is scanned for movies by their signatures
     std::uint64_t lookedAt = 0;             // the journal's count before the look
     std::atomic<bool> looked{false};        // no more to do but take its turn
+    bool holds = false;                     // counted among the steps that hold a file or folder open
 
     // What the look found.
     std::optional<InputFile> input;
@@ -304,13 +305,14 @@ public:
     static constexpr std::chrono::microseconds SlowLook{150};
 
     LookAhead(const TreeRules& rules, const WriteJournal& journal)
-        : m_journal(journal), m_window(window(rules.lookAhead)), m_cores(std::max(1u, std::thread::hardware_concurrency()))
+        : m_journal(journal), m_window(rules.lookAhead == 0 ? 1 : std::max<std::size_t>(2, rules.lookAhead)),
+          m_held(held(m_window)), m_cores(std::max(1u, std::thread::hardware_concurrency()))
     {
         if (rules.lookAhead == 0)
             return;
         // The walk's own thread looks into files too while looks are quick.
         m_quick = m_cores - 1;
-        m_most = std::min<std::size_t>(MostHelpers, std::max<std::size_t>(1, m_window / 2));
+        m_most = std::min<std::size_t>(MostHelpers, std::max<std::size_t>(1, m_held / 2));
         // A scan holds a buffer for each file: no more at once than cores.
         if (rules.scan)
             m_most = std::min<std::size_t>(m_most, m_cores);
@@ -337,11 +339,18 @@ public:
     LookAhead(const LookAhead&) = delete;
     LookAhead& operator=(const LookAhead&) = delete;
 
-    bool hasRoom() const noexcept { return m_steps.size() < m_window; }
+    // Room for another step: fewer wait than the window, and fewer of them
+    // hold a file or folder open, or may, than the open files bear.
+    bool hasRoom() const noexcept
+    {
+        return m_steps.size() < m_window && m_holding.load(std::memory_order_relaxed) < m_held;
+    }
     bool empty() const noexcept { return m_steps.empty(); }
 
     void push(std::unique_ptr<Step> step)
     {
+        m_holding.fetch_add(1, std::memory_order_relaxed);
+        step->holds = true;
         if (step->kind == StepKind::File)
             m_unsent.push_back(step.get());
         else
@@ -377,6 +386,8 @@ public:
         }
         std::unique_ptr<Step> step = std::move(m_steps.front());
         m_steps.pop_front();
+        if (step->holds)
+            m_holding.fetch_sub(1, std::memory_order_relaxed);
         return step;
     }
 
@@ -395,6 +406,7 @@ public:
         }
         m_steps.clear();
         m_listings.clear();
+        m_holding = 0;
     }
 
     // How many folders may be listed ahead at once.
@@ -468,13 +480,13 @@ private:
         std::atomic<bool> done{false};
     };
 
-    // Each step waiting may hold a projector open: the steps waiting keep
-    // well within the open files the process may have.
-    static std::size_t window(std::size_t depth)
+    // A step waiting may hold a projector or a folder open, and one not yet
+    // looked into may come to: so many such steps wait at most, well within
+    // the open files the process may have. Files that are no projectors, most
+    // of them, hold nothing once looked into.
+    static std::size_t held(std::size_t window)
     {
-        if (depth == 0)
-            return 1;
-        std::size_t most = depth;
+        std::size_t most = window;
 #ifndef _WIN32
         rlimit files{};
         if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY)
@@ -516,6 +528,10 @@ private:
             LookInto(*step, m_journal);
             if (std::chrono::steady_clock::now() - start > SlowLook)
                 m_slow.fetch_add(1, std::memory_order_relaxed);
+            if (!step->input && !step->mac) {
+                step->holds = false;
+                m_holding.fetch_sub(1, std::memory_order_relaxed);
+            }
             step->looked.store(true, std::memory_order_release);
         }
     }
@@ -587,6 +603,8 @@ private:
 
     const WriteJournal& m_journal;
     const std::size_t m_window; // steps waiting at most
+    const std::size_t m_held;   // of which holding, or about to hold, a file or folder open
+    std::atomic<std::size_t> m_holding{0};
     const unsigned m_cores;
     bool m_fixed = false;
     std::size_t m_quick = 0;  // helpers while looks are quick

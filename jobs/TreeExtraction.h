@@ -30,10 +30,11 @@ struct TreeRules {
     // Every file scanned for the movies in it (see RunTreeExtraction).
     bool scan = false;
     // How many steps of the walk may wait at most, looked into ahead of their
-    // turn on other threads; 0 is the walk on one thread, which looks into
-    // each file only at its turn. Whatever it is, the run reports and writes
-    // exactly the same.
-    std::size_t lookAhead = 512;
+    // turn on other threads (of which those that hold a file or folder open
+    // stay within a quarter of the open files allowed); 0 is the walk on one
+    // thread, which looks into each file only at its turn. Whatever it is,
+    // the run reports and writes exactly the same.
+    std::size_t lookAhead = 2048;
     // Threads that look ahead; 0: as many as keep the storage busy, from the
     // number of cores up while looks wait on the storage.
     unsigned helpers = 0;

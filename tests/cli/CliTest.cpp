@@ -528,34 +528,36 @@ TEST_F(CliTest, RecursiveExtractionLooksAtAFileAsAnEarlierPairLeftIt)
                 second = swfMovie("CWS", sampleBody(500, 5)), own = swfMovie("FWS", sampleBody(200, 6));
     for (const int between : {0, 1000}) {
         SCOPED_TRACE(between);
-        const std::string tree = dir.file("tree" + std::to_string(between));
-        fs::create_directories(tree + "/misnamed");
-        fs::create_directories(tree + "/scan");
+        const auto in = [&](const std::string& relative) {
+            return dir.file("tree" + std::to_string(between) + "/" + relative);
+        };
+        fs::create_directories(in("misnamed"));
+        fs::create_directories(in("scan"));
         // a.swf is a projector too, misnamed; then the movie that a.exe gives.
-        writeFile(tree + "/misnamed/a.exe", concat({player, movieA, trailer(static_cast<std::uint32_t>(movieA.size()))}));
-        writeFile(tree + "/misnamed/a.swf", concat({player, movieS, trailer(static_cast<std::uint32_t>(movieS.size()))}));
+        writeFile(in("misnamed/a.exe"), concat({player, movieA, trailer(static_cast<std::uint32_t>(movieA.size()))}));
+        writeFile(in("misnamed/a.swf"), concat({player, movieS, trailer(static_cast<std::uint32_t>(movieS.size()))}));
         // x.bin holds one movie, x.swf two, and x-2.swf is the user's own.
-        writeFile(tree + "/scan/x-2.swf", own);
-        writeFile(tree + "/scan/x.bin", concat({bytesOf("junk"), inBin, bytesOf("junk")}));
-        writeFile(tree + "/scan/x.swf", concat({bytesOf("junk"), first, bytesOf("junk"), second}));
+        writeFile(in("scan/x-2.swf"), own);
+        writeFile(in("scan/x.bin"), concat({bytesOf("junk"), inBin, bytesOf("junk")}));
+        writeFile(in("scan/x.swf"), concat({bytesOf("junk"), first, bytesOf("junk"), second}));
         for (int i = 0; i < between; ++i) {
             const std::string n = std::to_string(10000 + i);
-            writeFile(tree + "/misnamed/a.m" + n, bytesOf("filler"));
-            writeFile(tree + "/scan/x.c" + n, bytesOf("filler"));
+            writeFile(in("misnamed/a.m" + n), bytesOf("filler"));
+            writeFile(in("scan/x.c" + n), bytesOf("filler"));
         }
 
-        EXPECT_EQ(run({"extract", "-r", tree + "/misnamed"}), 0) << err;
-        EXPECT_EQ(out, tree + "/misnamed/a.exe -> " + tree + "/misnamed/a.swf\n");
+        EXPECT_EQ(run({"extract", "-r", in("misnamed")}), 0) << err;
+        EXPECT_EQ(out, in("misnamed/a.exe") + " -> " + in("misnamed/a.swf") + "\n");
         EXPECT_EQ(err, "quendrel-cli: extracted: 1, not projectors: " + std::to_string(between + 1) +
                            ", file errors: 0\n");
-        EXPECT_EQ(readFile(tree + "/misnamed/a.swf"), movieA);
+        EXPECT_EQ(readFile(in("misnamed/a.swf")), movieA);
 
-        EXPECT_EQ(run({"extract", "-r", "--scan", tree + "/scan"}), 0) << err;
-        EXPECT_EQ(out, tree + "/scan/x.bin -> " + tree + "/scan/x.swf\n");
+        EXPECT_EQ(run({"extract", "-r", "--scan", in("scan")}), 0) << err;
+        EXPECT_EQ(out, in("scan/x.bin") + " -> " + in("scan/x.swf") + "\n");
         EXPECT_EQ(err, "quendrel-cli: extracted: 1, not projectors: " + std::to_string(between + 2) +
                            ", file errors: 0\n");
-        EXPECT_EQ(readFile(tree + "/scan/x.swf"), inBin);
-        EXPECT_EQ(readFile(tree + "/scan/x-2.swf"), own);
+        EXPECT_EQ(readFile(in("scan/x.swf")), inBin);
+        EXPECT_EQ(readFile(in("scan/x-2.swf")), own);
     }
 }
 
@@ -761,23 +763,25 @@ TEST_F(CliMacTest, FoldersNamedAppAreWalkedUnlessTheyReadAsBundles)
 {
     const Bytes inner = swfMovie("FWS", sampleBody(300, 7)), data = swfMovie("CWS", sampleBody(300, 8));
     const std::string tree = dir.file("tree");
-    fs::create_directories(tree + "/notbundle.app/deeper");
-    writeFile(tree + "/notbundle.app/inner.bin", concat({bytesOf("head"), inner, bytesOf("tail")}));
-    writeFile(tree + "/notbundle.app/deeper/game.exe", concat({player, bytesOf("movie g"), trailer(7)}));
+    const auto in = [&](const std::string& relative) { return dir.file("tree/" + relative); };
+    fs::create_directories(in("notbundle.app/deeper"));
+    writeFile(in("notbundle.app/inner.bin"), concat({bytesOf("head"), inner, bytesOf("tail")}));
+    writeFile(in("notbundle.app/deeper/game.exe"), concat({player, bytesOf("movie g"), trailer(7)}));
     ASSERT_EQ(run({"pack", "--player", dir.file("Player.app"), dir.file("a.swf")}), 0) << err;
-    fs::rename(dir.file("a.app"), tree + "/x.app");
-    writeFile(tree + "/x.app/Contents/MacOS/data.bin", concat({bytesOf("head"), data}));
+    fs::rename(dir.file("a.app"), in("x.app"));
+    writeFile(in("x.app/Contents/MacOS/data.bin"), concat({bytesOf("head"), data}));
 
     EXPECT_EQ(run({"extract", "-r", tree}), 0) << err;
-    EXPECT_EQ(out, tree + "/notbundle.app/deeper/game.exe -> " + tree + "/notbundle.app/deeper/game.swf\n" + tree +
-                       "/x.app -> " + tree + "/x.swf\n");
+    EXPECT_EQ(out, in("notbundle.app/deeper/game.exe") + " -> " + in("notbundle.app/deeper/game.swf") + "\n" +
+                       in("x.app") + " -> " + in("x.swf") + "\n");
     EXPECT_EQ(err, "quendrel-cli: extracted: 2, not projectors: 1, file errors: 0\n");
-    EXPECT_EQ(readFile(tree + "/x.swf"), bytesOf("movie a"));
+    EXPECT_EQ(readFile(in("x.swf")), bytesOf("movie a"));
 
     fs::create_directory(dir.file("movies"));
     EXPECT_EQ(run({"extract", "-r", "--scan", "--out", dir.file("movies"), tree}), 0) << err;
-    EXPECT_EQ(out, tree + "/notbundle.app/inner.bin -> " + dir.file("movies/notbundle.app/inner.swf") + "\n" + tree +
-                       "/x.app/Contents/MacOS/data.bin -> " + dir.file("movies/x.app/Contents/MacOS/data.swf") + "\n");
+    EXPECT_EQ(out, in("notbundle.app/inner.bin") + " -> " + dir.file("movies/notbundle.app/inner.swf") + "\n" +
+                       in("x.app/Contents/MacOS/data.bin") + " -> " + dir.file("movies/x.app/Contents/MacOS/data.swf") +
+                       "\n");
     EXPECT_EQ(readFile(dir.file("movies/notbundle.app/inner.swf")), inner);
     EXPECT_EQ(readFile(dir.file("movies/x.app/Contents/MacOS/data.swf")), data);
     // game.exe and game.swf, x.swf, the player's two files and movie.swf: a
