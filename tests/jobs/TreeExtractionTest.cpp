@@ -159,10 +159,10 @@ TEST_F(TreeExtractionTest, AMirrorFolderThatCannotBeMadeStopsOnlyItsFiles)
     EXPECT_EQ(treeOf(dir.file("out")).size(), 2u); // b.swf and the file named sub
 }
 
-// The walk looks into files on every core, yet tells and writes exactly what
-// a walk on one thread would, in its order: each folder's names sorted as
+// The walk looks into files on other threads, ahead of it, yet tells and
+// writes exactly what a walk on one thread would, in its order: each folder's names sorted as
 // bytes, a folder's files and subfolders in that order, depth first.
-TEST(TreeExtractionOrder, ManyFilesOnEveryCoreComeOutInTheWalksOrder)
+TEST(TreeExtractionOrder, ManyFilesLookedIntoAheadComeOutInTheWalksOrder)
 {
     // Wine makes files slowly: there a few more than the look-ahead holds.
 #ifdef _WIN32
