@@ -373,9 +373,9 @@ public:
                     std::vector<Step*> taken = take(lock);
                     if (!taken.empty()) {
                         lock.unlock();
-                        lookIntoAll(taken);
+                        const std::size_t timed = lookIntoAll(taken);
                         lock.lock();
-                        measure(taken.size());
+                        measure(timed);
                         continue;
                     }
                 }
@@ -521,19 +521,35 @@ private:
         return taken;
     }
 
-    void lookIntoAll(const std::vector<Step*>& taken)
+    // Looks into the steps taken; tells how many of the looks were timed.
+    // While looks are quick, one in four is: the clock costs as much as a
+    // call to the system.
+    std::size_t lookIntoAll(const std::vector<Step*>& taken)
     {
-        for (Step* step : taken) {
-            const auto start = std::chrono::steady_clock::now();
-            LookInto(*step, m_journal);
-            if (std::chrono::steady_clock::now() - start > SlowLook)
-                m_slow.fetch_add(1, std::memory_order_relaxed);
+        const bool timeEach = m_target.load(std::memory_order_relaxed) > m_quick;
+        std::size_t timed = 0, slow = 0, released = 0;
+        for (std::size_t i = 0; i < taken.size(); ++i) {
+            Step* step = taken[i];
+            if (timeEach || i % 4 == 0) {
+                const auto start = std::chrono::steady_clock::now();
+                LookInto(*step, m_journal);
+                ++timed;
+                if (std::chrono::steady_clock::now() - start > SlowLook)
+                    ++slow;
+            } else {
+                LookInto(*step, m_journal);
+            }
             if (!step->input && !step->mac) {
                 step->holds = false;
-                m_holding.fetch_sub(1, std::memory_order_relaxed);
+                ++released;
             }
             step->looked.store(true, std::memory_order_release);
         }
+        if (slow != 0)
+            m_slow.fetch_add(slow, std::memory_order_relaxed);
+        if (released != 0)
+            m_holding.fetch_sub(released, std::memory_order_relaxed);
+        return timed;
     }
 
     // Over each stretch of looks: while most of them waited on the storage,
@@ -591,9 +607,9 @@ private:
             } else {
                 std::vector<Step*> taken = take(lock);
                 lock.unlock();
-                lookIntoAll(taken);
+                const std::size_t timed = lookIntoAll(taken);
                 lock.lock();
-                measure(taken.size());
+                measure(timed);
             }
             --m_busy;
             if (m_walkWaits)
