@@ -526,7 +526,7 @@ private:
     // call to the system.
     std::size_t lookIntoAll(const std::vector<Step*>& taken)
     {
-        const bool timeEach = m_target.load(std::memory_order_relaxed) > m_quick;
+        bool timeEach = m_target.load(std::memory_order_relaxed) > m_quick;
         std::size_t timed = 0, slow = 0, released = 0;
         for (std::size_t i = 0; i < taken.size(); ++i) {
             Step* step = taken[i];
@@ -534,8 +534,10 @@ private:
                 const auto start = std::chrono::steady_clock::now();
                 LookInto(*step, m_journal);
                 ++timed;
-                if (std::chrono::steady_clock::now() - start > SlowLook)
+                if (std::chrono::steady_clock::now() - start > SlowLook) {
                     ++slow;
+                    timeEach = true; // the storage may be slow: every look tells
+                }
             } else {
                 LookInto(*step, m_journal);
             }
