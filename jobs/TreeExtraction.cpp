@@ -521,26 +521,16 @@ private:
         return taken;
     }
 
-    // Looks into the steps taken; tells how many of the looks were timed.
-    // While looks are quick, one in four is: the clock costs as much as a
-    // call to the system.
+    // Looks into the steps taken, each timed: a look that waits on the
+    // storage is what makes more go at once.
     std::size_t lookIntoAll(const std::vector<Step*>& taken)
     {
-        bool timeEach = m_target.load(std::memory_order_relaxed) > m_quick;
-        std::size_t timed = 0, slow = 0, released = 0;
-        for (std::size_t i = 0; i < taken.size(); ++i) {
-            Step* step = taken[i];
-            if (timeEach || i % 4 == 0) {
-                const auto start = std::chrono::steady_clock::now();
-                LookInto(*step, m_journal);
-                ++timed;
-                if (std::chrono::steady_clock::now() - start > SlowLook) {
-                    ++slow;
-                    timeEach = true; // the storage may be slow: every look tells
-                }
-            } else {
-                LookInto(*step, m_journal);
-            }
+        std::size_t slow = 0, released = 0;
+        for (Step* step : taken) {
+            const auto start = std::chrono::steady_clock::now();
+            LookInto(*step, m_journal);
+            if (std::chrono::steady_clock::now() - start > SlowLook)
+                ++slow;
             if (!step->input && !step->mac) {
                 step->holds = false;
                 ++released;
@@ -551,7 +541,7 @@ private:
             m_slow.fetch_add(slow, std::memory_order_relaxed);
         if (released != 0)
             m_holding.fetch_sub(released, std::memory_order_relaxed);
-        return timed;
+        return taken.size();
     }
 
     // Over each stretch of looks: while most of them waited on the storage,
