@@ -1,6 +1,7 @@
 /* The floor of any walk on one thread that looks into every file: it lists
  * each folder, and of each regular file only opens it, reads its last 8
- * bytes and closes it. No sorting, no second look, no output but a count.
+ * bytes and closes it; where the listing tells no entry's type, a stat
+ * tells it. No sorting, no second look, no output but a count.
  * bench/tree-walk.sh builds it with the system's C compiler and sets
  * quendrel-cli extract -r beside it.
  *   floor-walk DIR */
@@ -26,11 +27,19 @@ static void walk(int dirFd)
         const char* name = entry->d_name;
         if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
             continue;
-        if (entry->d_type == DT_DIR) {
+        unsigned char type = entry->d_type;
+        if (type == DT_UNKNOWN) {
+            /* Some file systems leave the type to a call of its own. */
+            struct stat st;
+            if (fstatat(dirfd(dir), name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+                continue;
+            type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : DT_UNKNOWN;
+        }
+        if (type == DT_DIR) {
             const int sub = openat(dirfd(dir), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
             if (sub >= 0)
                 walk(sub);
-        } else if (entry->d_type == DT_REG) {
+        } else if (type == DT_REG) {
             const int fd = openat(dirfd(dir), name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
             if (fd < 0)
                 continue;

@@ -350,7 +350,7 @@ int runFlatScan(const Options& options, std::ostream& out, std::ostream& err)
 int runWalk(const Options& options, std::ostream& out, std::ostream& err)
 {
     WalkReport report(out, err);
-    RunTreeExtraction(options.files, options.out, report, options.scan);
+    RunTreeExtraction(options.files, options.out, report, TreeRules{.scan = options.scan});
     report.summary();
     return report.anyError() ? FileFailure : AllConverted;
 }

@@ -3,6 +3,7 @@
 // main(), and that nothing in the folder has changed.
 
 #include "FileStream.h"
+#include "SwfMovies.h"
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -362,6 +363,89 @@ TEST_F(CliProcessTest, AWalkOfManyProjectorsKeepsWithinTheOpenFilesAllowed)
     EXPECT_EQ(ending.status, 0) << ending.err.substr(0, 500);
     EXPECT_EQ(ending.err, "quendrel-cli: extracted: 300, not projectors: 0, file errors: 0\n");
     EXPECT_EQ(readFile(dir.file("movies/p1299.swf")), bytesOf("movie 299"));
+}
+
+// A tree deeper than the open files allowed: the walk itself cannot open
+// every folder on the way, and looks ahead meet the limit before the walk
+// does. Each run must end as the others do, with every outcome a walk on one
+// thread has there, and none may crash.
+TEST_F(CliProcessTest, AWalkDeeperThanTheOpenFilesAllowedEndsAlikeEveryRun)
+{
+    std::string folder = dir.file("deep");
+    for (int depth = 0; depth < 40; ++depth) {
+        folder += "/l" + std::to_string(10 + depth);
+        fs::create_directories(folder);
+        writeFile(folder + "/p.exe", concat({patternBytes(300, 1), bytesOf("movie"), trailer(5)}));
+    }
+    for (int wide = 0; wide < 30; ++wide) {
+        fs::create_directories(dir.file("deep/w" + std::to_string(10 + wide)));
+        for (int i = 0; i < 20; ++i)
+            writeFile(dir.file("deep/w" + std::to_string(10 + wide) + "/f" + std::to_string(i)), bytesOf("filler"));
+    }
+    const auto fewFiles = [] {
+        const rlimit files{32, 32};
+        return ::setrlimit(RLIMIT_NOFILE, &files) == 0 ? 0 : CannotPrepare;
+    };
+    const Ending first = runCli(dir.path(), {"extract", "-r", "deep"}, fewFiles);
+    ASSERT_EQ(first.status, 3) << first.err.substr(0, 300);
+    EXPECT_NE(first.err.find("Cannot open folder deep/l10/"), std::string::npos) << first.err.substr(0, 300);
+    const auto tree = contentsOf(dir.file("deep"));
+    for (int run = 0; run < 10; ++run) {
+        SCOPED_TRACE(run);
+        for (const auto& [path, bytes] : tree)
+            if (path.ends_with(".swf"))
+                fs::remove(path);
+        const Ending again = runCli(dir.path(), {"extract", "-r", "deep"}, fewFiles);
+        ASSERT_EQ(again.status, first.status) << again.err.substr(0, 300);
+        EXPECT_EQ(again.out, first.out);
+        EXPECT_EQ(again.err, first.err);
+        EXPECT_EQ(contentsOf(dir.file("deep")), tree);
+    }
+}
+
+// As a user without rights over parts of a tree from an archive: a file that
+// cannot be read, a folder that cannot be opened, one that can be entered but
+// not listed. Each is a file error of its own, told once, in the walk's
+// order, with and without --scan, and the rest of the tree is extracted.
+TEST_F(CliProcessTest, AWalkAsAUserWithoutRightsReportsEachUnreadablePartAndGoesOn)
+{
+    const Bytes movie = swfMovie("FWS", sampleBody(200, 9));
+    fs::create_directories(dir.file("tree/closed"));
+    fs::create_directories(dir.file("tree/unlisted"));
+    writeFile(dir.file("tree/a.exe"), concat({patternBytes(3000, 1), bytesOf("movie a"), trailer(7)}));
+    writeFile(dir.file("tree/closed/b.exe"), concat({patternBytes(3000, 1), bytesOf("movie b"), trailer(7)}));
+    writeFile(dir.file("tree/locked.exe"), concat({patternBytes(3000, 1), bytesOf("movie l"), trailer(7)}));
+    writeFile(dir.file("tree/unlisted/c.exe"), concat({patternBytes(3000, 1), bytesOf("movie c"), trailer(7)}));
+    writeFile(dir.file("tree/z.bin"), concat({patternBytes(100, 2), movie, patternBytes(50, 3)}));
+    fs::permissions(dir.file("tree/closed"), fs::perms::none);
+    fs::permissions(dir.file("tree/unlisted"), fs::perms::owner_write | fs::perms::owner_exec);
+    fs::permissions(dir.file("tree/locked.exe"), fs::perms::none);
+    for (const char* out : {"movies", "scanned"})
+        fs::create_directory(dir.file(out));
+
+    const Ending walked = runCli(dir.path(), {"extract", "-r", "--out", "movies", "tree"}, withoutRootsRights);
+    const Ending scanned = runCli(dir.path(), {"extract", "-r", "--scan", "--out", "scanned", "tree"}, withoutRootsRights);
+    fs::permissions(dir.file("tree/closed"), fs::perms::owner_all);
+    fs::permissions(dir.file("tree/unlisted"), fs::perms::owner_all);
+    if (walked.status == CannotPrepare)
+        GTEST_SKIP() << "no user namespace to drop root's rights in";
+    const std::string errors = "Cannot open folder tree/closed\n"
+                               "tree/locked.exe -> $/locked.swf: Cannot open file tree/locked.exe\n"
+                               "Cannot open folder tree/unlisted\n";
+    const auto in = [&](const std::string& out) {
+        std::string text = errors;
+        for (std::size_t at; (at = text.find('$')) != std::string::npos;)
+            text.replace(at, 1, out);
+        return text;
+    };
+    EXPECT_EQ(walked.status, 3);
+    EXPECT_EQ(walked.out, "tree/a.exe -> movies/a.swf\n");
+    EXPECT_EQ(walked.err, in("movies") + "quendrel-cli: extracted: 1, not projectors: 1, file errors: 3\n");
+    EXPECT_EQ(readFile(dir.file("movies/a.swf")), bytesOf("movie a"));
+    EXPECT_EQ(scanned.status, 3);
+    EXPECT_EQ(scanned.out, "tree/z.bin -> scanned/z.swf\n");
+    EXPECT_EQ(scanned.err, in("scanned") + "quendrel-cli: extracted: 1, not projectors: 1, file errors: 3\n");
+    EXPECT_EQ(readFile(dir.file("scanned/z.swf")), movie);
 }
 
 } // namespace

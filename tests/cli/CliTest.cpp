@@ -516,6 +516,51 @@ TEST_F(CliTest, RecursiveExtractionWalksOnPastFileErrorsAndSumsUp)
     EXPECT_EQ(readFile(dir.file("tree/a/one.swf")), bytesOf("movie one"));
 }
 
+// A file that an earlier pair of the walk replaced is looked at as it now is,
+// however far ahead of the walk the files are looked into: the walk reports
+// and writes what a walk on one thread gives, with a thousand files between
+// the two as with none.
+TEST_F(CliTest, RecursiveExtractionLooksAtAFileAsAnEarlierPairLeftIt)
+{
+    namespace fs = std::filesystem;
+    const Bytes movieA = swfMovie("FWS", sampleBody(300, 1)), movieS = swfMovie("FWS", sampleBody(300, 2));
+    const Bytes inBin = swfMovie("FWS", sampleBody(400, 3)), first = swfMovie("FWS", sampleBody(500, 4)),
+                second = swfMovie("CWS", sampleBody(500, 5)), own = swfMovie("FWS", sampleBody(200, 6));
+    for (const int between : {0, 1000}) {
+        SCOPED_TRACE(between);
+        const auto in = [&](const std::string& relative) {
+            return dir.file("tree" + std::to_string(between) + "/" + relative);
+        };
+        fs::create_directories(in("misnamed"));
+        fs::create_directories(in("scan"));
+        // a.swf is a projector too, misnamed; then the movie that a.exe gives.
+        writeFile(in("misnamed/a.exe"), concat({player, movieA, trailer(static_cast<std::uint32_t>(movieA.size()))}));
+        writeFile(in("misnamed/a.swf"), concat({player, movieS, trailer(static_cast<std::uint32_t>(movieS.size()))}));
+        // x.bin holds one movie, x.swf two, and x-2.swf is the user's own.
+        writeFile(in("scan/x-2.swf"), own);
+        writeFile(in("scan/x.bin"), concat({bytesOf("junk"), inBin, bytesOf("junk")}));
+        writeFile(in("scan/x.swf"), concat({bytesOf("junk"), first, bytesOf("junk"), second}));
+        for (int i = 0; i < between; ++i) {
+            const std::string n = std::to_string(10000 + i);
+            writeFile(in("misnamed/a.m" + n), bytesOf("filler"));
+            writeFile(in("scan/x.c" + n), bytesOf("filler"));
+        }
+
+        EXPECT_EQ(run({"extract", "-r", in("misnamed")}), 0) << err;
+        EXPECT_EQ(out, in("misnamed/a.exe") + " -> " + in("misnamed/a.swf") + "\n");
+        EXPECT_EQ(err, "quendrel-cli: extracted: 1, not projectors: " + std::to_string(between + 1) +
+                           ", file errors: 0\n");
+        EXPECT_EQ(readFile(in("misnamed/a.swf")), movieA);
+
+        EXPECT_EQ(run({"extract", "-r", "--scan", in("scan")}), 0) << err;
+        EXPECT_EQ(out, in("scan/x.bin") + " -> " + in("scan/x.swf") + "\n");
+        EXPECT_EQ(err, "quendrel-cli: extracted: 1, not projectors: " + std::to_string(between + 2) +
+                           ", file errors: 0\n");
+        EXPECT_EQ(readFile(in("scan/x.swf")), inBin);
+        EXPECT_EQ(readFile(in("scan/x-2.swf")), own);
+    }
+}
+
 } // namespace
 
 namespace {
@@ -695,18 +740,53 @@ TEST_F(CliMacTest, PacksIntoBundlesAndExtractsFromThemFlatAndInAWalk)
     EXPECT_EQ(out, dir.file("a.app") + "/ -> " + dir.file("out/a.swf") + "\n");
     EXPECT_EQ(readFile(dir.file("out/a.swf")), bytesOf("movie a"));
 
-    // The walk takes each bundle as one projector and does not walk into it:
-    // the player, a bundle without a movie, is none.
+    // The walk takes each bundle as one projector and does not walk into it;
+    // the player, a bundle without a movie, is walked as any folder: its two
+    // files are no projectors.
     fs::create_directories(dir.file("tree"));
     fs::rename(dir.file("b.app"), dir.file("tree/b.app"));
     fs::rename(dir.file("Player.app"), dir.file("tree/Player.app"));
     EXPECT_EQ(run({"extract", "-r", dir.file("tree")}), 0) << err;
     EXPECT_EQ(out, dir.file("tree/b.app") + " -> " + dir.file("tree/b.swf") + "\n");
-    EXPECT_EQ(err, "quendrel-cli: extracted: 1, not projectors: 1, file errors: 0\n");
+    EXPECT_EQ(err, "quendrel-cli: extracted: 1, not projectors: 2, file errors: 0\n");
     EXPECT_EQ(readFile(dir.file("tree/b.swf")), bytesOf("movie b"));
 
     // A folder that is no bundle is no player.
     EXPECT_EQ(run({"pack", "--player", dir.file("tree"), dir.file("a.swf")}), 3);
+}
+
+// A folder named .app is a Mac projector only where it reads as one: any
+// other is walked as every folder is, so that the projectors in it are
+// found; and a scan reads every file of the tree, a bundle's too, where the
+// bundle's movie, a file that is one whole movie, is no projector.
+TEST_F(CliMacTest, FoldersNamedAppAreWalkedUnlessTheyReadAsBundles)
+{
+    const Bytes inner = swfMovie("FWS", sampleBody(300, 7)), data = swfMovie("CWS", sampleBody(300, 8));
+    const std::string tree = dir.file("tree");
+    const auto in = [&](const std::string& relative) { return dir.file("tree/" + relative); };
+    fs::create_directories(in("notbundle.app/deeper"));
+    writeFile(in("notbundle.app/inner.bin"), concat({bytesOf("head"), inner, bytesOf("tail")}));
+    writeFile(in("notbundle.app/deeper/game.exe"), concat({player, bytesOf("movie g"), trailer(7)}));
+    ASSERT_EQ(run({"pack", "--player", dir.file("Player.app"), dir.file("a.swf")}), 0) << err;
+    fs::rename(dir.file("a.app"), in("x.app"));
+    writeFile(in("x.app/Contents/MacOS/data.bin"), concat({bytesOf("head"), data}));
+
+    EXPECT_EQ(run({"extract", "-r", tree}), 0) << err;
+    EXPECT_EQ(out, in("notbundle.app/deeper/game.exe") + " -> " + in("notbundle.app/deeper/game.swf") + "\n" +
+                       in("x.app") + " -> " + in("x.swf") + "\n");
+    EXPECT_EQ(err, "quendrel-cli: extracted: 2, not projectors: 1, file errors: 0\n");
+    EXPECT_EQ(readFile(in("x.swf")), bytesOf("movie a"));
+
+    fs::create_directory(dir.file("movies"));
+    EXPECT_EQ(run({"extract", "-r", "--scan", "--out", dir.file("movies"), tree}), 0) << err;
+    EXPECT_EQ(out, in("notbundle.app/inner.bin") + " -> " + dir.file("movies/notbundle.app/inner.swf") + "\n" +
+                       in("x.app/Contents/MacOS/data.bin") + " -> " + dir.file("movies/x.app/Contents/MacOS/data.swf") +
+                       "\n");
+    EXPECT_EQ(readFile(dir.file("movies/notbundle.app/inner.swf")), inner);
+    EXPECT_EQ(readFile(dir.file("movies/x.app/Contents/MacOS/data.swf")), data);
+    // game.exe and game.swf, x.swf, the player's two files and movie.swf: a
+    // file that is one whole movie holds none.
+    EXPECT_EQ(err, "quendrel-cli: extracted: 2, not projectors: 6, file errors: 0\n");
 }
 
 } // namespace

@@ -16,19 +16,29 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Every event as a line, in the order the run told them.
+// Every event as a line, in the order the run told them; after each, what
+// the test does to the tree meanwhile.
 class RecordingReport final : public TreeReport {
 public:
     std::vector<std::string> events;
+    std::function<void(const std::string&)> meanwhile;
 
     void extracted(const std::string& source, const std::string& target) override
     {
-        events.push_back("extracted " + source + " -> " + target);
+        told("extracted " + source + " -> " + target);
     }
-    void notAProjector(const std::string& source) override { events.push_back("not a projector " + source); }
+    void notAProjector(const std::string& source) override { told("not a projector " + source); }
     void failed(const std::string& source, const std::string& target, const FileError& error) override
     {
-        events.push_back("failed " + source + " -> " + target + ": " + error.what());
+        told("failed " + source + " -> " + target + ": " + error.what());
+    }
+
+private:
+    void told(const std::string& event)
+    {
+        events.push_back(event);
+        if (meanwhile)
+            meanwhile(event);
     }
 };
 
@@ -149,10 +159,10 @@ TEST_F(TreeExtractionTest, AMirrorFolderThatCannotBeMadeStopsOnlyItsFiles)
     EXPECT_EQ(treeOf(dir.file("out")).size(), 2u); // b.swf and the file named sub
 }
 
-// The walk looks into files on every core, yet tells and writes exactly what
-// a walk on one thread would, in its order: each folder's names sorted as
+// The walk looks into files on other threads, ahead of it, yet tells and
+// writes exactly what a walk on one thread would, in its order: each folder's names sorted as
 // bytes, a folder's files and subfolders in that order, depth first.
-TEST(TreeExtractionOrder, ManyFilesOnEveryCoreComeOutInTheWalksOrder)
+TEST(TreeExtractionOrder, ManyFilesLookedIntoAheadComeOutInTheWalksOrder)
 {
     // Wine makes files slowly: there a few more than the look-ahead holds.
 #ifdef _WIN32
@@ -209,6 +219,74 @@ TEST(TreeExtractionOrder, ManyFilesOnEveryCoreComeOutInTheWalksOrder)
         ASSERT_EQ(report.events[i], expected[i]) << "event " << i;
     for (const auto& [target, movie] : movies)
         EXPECT_EQ(readFile(target), movie) << target;
+}
+
+// The tree changes under the walk, as a tree another program is unpacking
+// does: whatever the walk saw of a file ahead of its turn or at it, the movie
+// written is the one of the file it looked into, byte for byte, and nothing
+// is ever written through a link put in place of a folder, in the tree or in
+// the output folder.
+#ifndef _WIN32
+TEST(TreeExtractionUnderAttack, TheTreeChangingMidWalkNeverMixesFilesNorLeadsThroughALink)
+{
+    const Bytes movieWindows = patternBytes(700, 4), movieLinux = patternBytes(1900, 5);
+    const ElfPlayer elf{64, 2000};
+    for (const TreeRules& rules : {TreeRules{.lookAhead = 0}, TreeRules{}, TreeRules{.lookAhead = 512, .helpers = 4}}) {
+        SCOPED_TRACE(rules.lookAhead);
+        TempDir dir;
+        const auto in = [&](const std::string& relative) { return dir.file(relative); };
+        fs::create_directories(PathFromUtf8(in("tree/sub")));
+        fs::create_directories(PathFromUtf8(in("elsewhere")));
+        fs::create_directories(PathFromUtf8(in("out")));
+        writeFile(in("tree/a.txt"), bytesOf("notes"));
+        writeFile(in("tree/b.exe"), concat({patternBytes(3000, 1), movieWindows, trailer(700)}));
+        writeFile(in("tree/other"), concat({elf.bytes(), linuxHeader(64, movieLinux.size()), movieLinux}));
+        writeFile(in("tree/sub/p.exe"), concat({patternBytes(300, 1), bytesOf("movie p"), trailer(7)}));
+        writeFile(in("tree/sub/q.exe"), concat({patternBytes(300, 1), bytesOf("movie q"), trailer(7)}));
+
+        // Once a.txt has had its turn, b.exe is another projector of another
+        // layout, and sub a link to elsewhere; once out/sub is made, it too.
+        RecordingReport report;
+        report.meanwhile = [&](const std::string& event) {
+            if (event == "not a projector " + in("tree/a.txt")) {
+                fs::rename(PathFromUtf8(in("tree/other")), PathFromUtf8(in("tree/b.exe")));
+                fs::rename(PathFromUtf8(in("tree/sub")), PathFromUtf8(in("tree/sub-moved")));
+                fs::create_directory_symlink(PathFromUtf8(in("elsewhere")), PathFromUtf8(in("tree/sub")));
+            } else if (event.starts_with("extracted " + in("tree/sub-moved/p.exe")) ||
+                       event.starts_with("extracted " + in("tree/sub/p.exe"))) {
+                fs::rename(PathFromUtf8(in("out/sub")), PathFromUtf8(in("out/sub-old")));
+                fs::create_directory_symlink(PathFromUtf8(in("elsewhere")), PathFromUtf8(in("out/sub")));
+            }
+        };
+        RunTreeExtraction({in("tree")}, in("out"), report, rules);
+
+        EXPECT_TRUE(fs::is_empty(PathFromUtf8(in("elsewhere"))));
+        const Bytes b = readFile(in("out/b.swf"));
+        EXPECT_TRUE(b == movieWindows || b == movieLinux) << b.size();
+        if (rules.lookAhead == 0) {
+            // The walk on one thread looks at b.exe and sub after the change.
+            EXPECT_EQ(b, movieLinux);
+            EXPECT_EQ(report.events.back(), "failed " + in("tree/sub") + " -> : Cannot open folder " + in("tree/sub"));
+        }
+        for (const std::string& event : report.events)
+            EXPECT_EQ(event.find("elsewhere"), std::string::npos) << event;
+    }
+}
+#endif
+
+// --out spelled through a link into the tree is still the folder the run
+// writes into: it is not walked.
+TEST_F(TreeExtractionTest, AnOutputFolderNamedThroughALinkIsNotWalked)
+{
+    fs::create_directory(PathFromUtf8(in("out")));
+    writeFile(in("out/old.exe"), concat({bytesOf("x"), trailer(0)}));
+    std::error_code noLinks;
+    fs::create_directory_symlink(PathFromUtf8(in("out")), PathFromUtf8(dir.file("to-out")), noLinks);
+    if (noLinks)
+        GTEST_SKIP() << "no symbolic links here";
+    for (const auto& event : run({root}, dir.file("to-out")))
+        EXPECT_EQ(event.find("old"), std::string::npos) << event;
+    EXPECT_EQ(treeOf(in("out")).at("b.swf"), movieB);
 }
 
 } // namespace
