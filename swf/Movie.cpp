@@ -203,11 +203,8 @@ Decoding unpackLzma(const ReadBytes& read, std::uint64_t offset, std::uint64_t s
     const auto consumed = [&] { return input.position() - chunk.size(); };
     bool marked = false;
     while (unpacked < body) {
-        if (chunk.empty()) {
-            if (input.atEnd())
-                break;
+        if (chunk.empty() && !input.atEnd())
             chunk = input.next();
-        }
         if (decoder.dicPos == decoder.dicBufSize) {
             if (dictionary.size() < window) {
                 dictionary.resize(std::min(dictionary.size() * 2, window));
@@ -221,7 +218,9 @@ Decoding unpackLzma(const ReadBytes& read, std::uint64_t offset, std::uint64_t s
         const SizeT limit = static_cast<SizeT>(std::min<std::uint64_t>(decoder.dicBufSize, start + (body - unpacked)));
         SizeT taken = chunk.size();
         ELzmaStatus status = LZMA_STATUS_NOT_SPECIFIED;
-        const SRes result = LzmaDec_DecodeToDic(&decoder, limit, chunk.data(), &taken, LZMA_FINISH_ANY, &status);
+        static const Byte noInput = 0;
+        const SRes result = LzmaDec_DecodeToDic(&decoder, limit, chunk.empty() ? &noInput : chunk.data(), &taken,
+                                                LZMA_FINISH_ANY, &status);
         chunk = chunk.subspan(taken);
         walker.feed(decoder.dic + start, decoder.dicPos - start);
         unpacked += decoder.dicPos - start;
@@ -236,6 +235,10 @@ Decoding unpackLzma(const ReadBytes& read, std::uint64_t offset, std::uint64_t s
             break;
         }
         if (enough(walker, declared, purpose))
+            break;
+        // The data all given and nothing more from it: a match may still
+        // have had bytes to give, past the end of the dictionary as it was.
+        if (chunk.empty() && input.atEnd() && decoder.dicPos == start)
             break;
     }
     decoding.dataEnd = consumed();

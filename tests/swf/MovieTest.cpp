@@ -213,4 +213,31 @@ TEST(MovieTest, StoredTagBodiesAreNotRead)
     EXPECT_LT(bytesRead, 100000u);
 }
 
+TEST(MovieTest, LzmaMovieWhoseLastMatchRunsPastTheFirstDictionary)
+{
+    // The dictionary starts at 64 KiB and grows as the decoding fills it. A
+    // movie whose last match begins before that end and ends after it has all
+    // its data read by then: the rest of the match is still to be given.
+    const Bytes repeat = concat({patternBytes(200, 4), Bytes{0, 0}});
+    const std::size_t firstDictionary = 64 << 10;
+    for (const std::size_t past : {1, 60, 150, 201}) {
+        SCOPED_TRACE(past);
+        // The frame header (13 bytes here), a filler tag, the repeat in a tag,
+        // then its first 200 bytes in a tag and the End tag: the last 202
+        // bytes are a match of the repeat.
+        const std::size_t body = firstDictionary + past;
+        const std::size_t filler = body - 13 - 6 - (6 + repeat.size()) - (6 + 200) - 2;
+        const Bytes tags = swfBody({}, {{87, patternBytes(filler, 3)}, {87, repeat},
+                                        {87, Bytes(repeat.begin(), repeat.end() - 2)}, endTag()});
+        ASSERT_EQ(tags.size(), body);
+        const Bytes movie = swfMovie("ZWS", tags);
+        const auto facts = inspect(movie);
+        ASSERT_TRUE(facts);
+        EXPECT_EQ(facts->state, MovieState::Complete);
+        EXPECT_EQ(facts->unpacked, 8 + body);
+        const MemoryReader memory{movie};
+        EXPECT_TRUE(ProbeMovie(memory.reader(), 0, movie.size()));
+    }
+}
+
 } // namespace
