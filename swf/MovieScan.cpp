@@ -386,15 +386,16 @@ private:
 
     // Room for what is to be added, within ScanRules::waitingRoom: when the
     // waiting candidates fill it, the search holds back, and the tag streams
-    // go on alone until half of it is free; the search then reads again from
-    // where it stopped.
+    // go on alone until every one is decided; the search then reads again
+    // from where it stopped. Each hold reads at most the rest of the file
+    // again, and the next comes only when the room is full again.
     void makeRoom(std::size_t wanted)
     {
         if (used() + wanted <= m_room)
             return;
         ++m_work.holds;
         m_searching = false;
-        while (!m_groups.empty() && used() > m_room / 2) {
+        while (!m_groups.empty()) {
             walkTag();
             emit();
         }

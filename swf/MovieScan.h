@@ -34,9 +34,9 @@ struct ScanRules {
     std::size_t window = std::size_t{1} << 20;
     // What the stored candidates whose tag streams have not yet ended, and
     // the movies found behind them, may take. When they fill it the scan
-    // holds back until half of them are decided, and then reads again from
+    // holds back until all of them are decided, and then reads again from
     // where it stopped.
-    std::size_t waitingRoom = std::size_t{7} << 20;
+    std::size_t waitingRoom = std::size_t{8} << 20;
 };
 
 // Finds the movies in the size bytes that read gives, by their signatures,

@@ -175,6 +175,32 @@ Bytes partingHeaders(std::size_t size)
     return file;
 }
 
+Bytes nestedCwsStreams(std::size_t size)
+{
+    constexpr std::size_t Level = 8 + 2 + 5 + 5 + 6;
+    constexpr std::size_t Nest = 15 + 0xFFFF;
+    Bytes file(size, 0);
+    for (std::size_t nest = 0; nest < size; nest += Nest) {
+        const std::size_t end = std::min(size, nest + Nest);
+        for (std::size_t at = nest; at + Level <= end; at += Level) {
+            const std::size_t stored = end - (at + 15), inside = end - (at + Level);
+            const Bytes header = swfHeader("CWS", 10, static_cast<std::uint32_t>(8 + 5 + 6 + inside + 2));
+            std::copy(header.begin(), header.end(), file.begin() + static_cast<std::ptrdiff_t>(at));
+            // zlib's two bytes, a final stored block.
+            const Bytes block = {0x78, 0x01, 0x01};
+            std::copy(block.begin(), block.end(), file.begin() + static_cast<std::ptrdiff_t>(at + 8));
+            putBytes(file, at + 11, stored, 2);
+            putBytes(file, at + 13, ~stored & 0xFFFF, 2);
+            // A frame rectangle of one byte, 24 fps, one frame; the long tag.
+            const Bytes frame = {0, 0, 24, 1, 0};
+            std::copy(frame.begin(), frame.end(), file.begin() + static_cast<std::ptrdiff_t>(at + 15));
+            putBytes(file, at + 20, 87 << 6 | 0x3F, 2);
+            putBytes(file, at + 22, inside, 4);
+        }
+    }
+    return file;
+}
+
 Bytes swfMovie(const char* signature, const Bytes& body, unsigned version, std::int64_t declared,
                const LzmaOptions& lzma)
 {

@@ -65,6 +65,11 @@ Bytes repeatedZwsHeaders(std::size_t size);
 // tags lead each to a place of its own in the second: tag streams that
 // never meet.
 Bytes partingHeaders(std::size_t size);
+// Nests of CWS streams 26 bytes apart, each a stored block that holds all
+// the rest of its nest of 64 KiB: a frame header, one long tag around the
+// streams inside, and an end that never comes. Each is refused only at its
+// nest's end, having decoded all of it.
+Bytes nestedCwsStreams(std::size_t size);
 // Raw LZMA: the 5 bytes of properties, then the data.
 Bytes lzmaCompress(const Bytes& data, const LzmaOptions& options = {});
 

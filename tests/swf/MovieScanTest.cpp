@@ -241,8 +241,8 @@ private:
         }
         case 6: { // the shapes that make a scan work hardest, a little of each
             static Bytes (*const shapes[])(std::size_t) = {falseHeadersInTags, repeatedCwsHeaders, storedCwsHeaders,
-                                                          repeatedZwsHeaders, partingHeaders};
-            return shapes[below(5)](100 + below(900));
+                                                          repeatedZwsHeaders, partingHeaders, nestedCwsStreams};
+            return shapes[below(6)](100 + below(900));
         }
         case 7: { // a movie inside a stored movie, and after it
             const Bytes inner = movie();
