@@ -72,6 +72,8 @@ struct Group {
 // take; a movie held also its facts.
 constexpr std::size_t CandidateRoom = sizeof(Candidate) + sizeof(std::uint32_t) + sizeof(Group);
 constexpr std::size_t HeldRoom = sizeof(MovieFacts) + 4 * sizeof(void*);
+// Candidates are numbered in 32 bits.
+constexpr std::size_t MostRoom = std::size_t{1} << 36;
 
 // The scan keeps one window on the file, [m_base, m_base + m_held), that
 // begins at the first byte still wanted: the next place to search, or the
@@ -90,7 +92,7 @@ public:
          const ScanRules& rules)
         : m_read(read), m_size(size), m_found(found), m_work(rules.work ? *rules.work : m_ownWork),
           m_capacity(static_cast<std::size_t>(std::min<std::uint64_t>(std::max(rules.window, SmallestWindow), size))),
-          m_room(rules.waitingRoom), m_window(new unsigned char[m_capacity])
+          m_room(std::min(rules.waitingRoom, MostRoom)), m_window(new unsigned char[m_capacity])
     {
     }
 

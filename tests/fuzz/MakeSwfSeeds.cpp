@@ -63,10 +63,12 @@ int main(int argc, char** argv)
         seed("CWS-damaged", damaged);
         seed("movie-in-movie", swfMovie("FWS", swfBody({}, {{87, swfMovie("CWS", tiny)}, endTag()})));
         seed("ZWS-4096-literal-contexts", swfMovie("ZWS", small, 13, -1, {false, 1 << 16, 8, 4, 0}));
+        // The shapes that make a scan work hardest; not repeatedZwsHeaders,
+        // whose every header costs the plain scan that the fuzzer holds the
+        // scan against 6 MB of LZMA models: the unit tests have it.
         seed("scan-false-headers-in-tags", falseHeadersInTags(4096));
         seed("scan-repeated-cws-headers", repeatedCwsHeaders(4096));
         seed("scan-stored-cws-headers", storedCwsHeaders(4096));
-        seed("scan-repeated-zws-headers", repeatedZwsHeaders(1024));
         seed("scan-parting-headers", partingHeaders(4096));
         seed("scan-nested-cws-streams", nestedCwsStreams(4096));
     } catch (const std::exception& e) {

@@ -240,4 +240,54 @@ TEST(MovieTest, LzmaMovieWhoseLastMatchRunsPastTheFirstDictionary)
     }
 }
 
+TEST(MovieTest, HostileMoviesAreReadOnceAndDecodedNoFurtherThanDeclared)
+{
+    // Movies built to make the reader work hardest, at two sizes: it reads
+    // each byte at most once (an LZMA movie's last 80 bytes twice), and
+    // decodes no more than one byte past the declared length, whatever the
+    // header claims of the data, the dictionary or the literal contexts.
+    struct Shape {
+        const char* name;
+        std::function<Bytes(std::size_t)> make;
+    };
+    const auto tags = [](std::size_t size, std::size_t body) {
+        std::vector<SwfTag> list(size / (body + (body >= 0x3F ? 6 : 2)), {1, patternBytes(body, 3)});
+        list.push_back(endTag());
+        return swfBody({}, list);
+    };
+    const auto zeroTag = [](std::size_t size) { return swfBody({}, {{87, Bytes(size, 0)}, endTag()}); };
+    const std::vector<Shape> shapes = {
+        {"a stored movie of empty tags", [&](std::size_t n) { return swfMovie("FWS", tags(n, 0)); }},
+        {"a stored movie of tags one byte past a read", [&](std::size_t n) { return swfMovie("FWS", tags(n, 16 << 10)); }},
+        {"a stored movie declaring 4 GiB", [&](std::size_t n) { return swfMovie("FWS", tags(n, 5), 10, 0xFFFFFFFF); }},
+        {"a frame rectangle of 31-bit fields",
+         [&](std::size_t n) { return swfMovie("FWS", sampleBody(n, 2, {-1073741824, 1073741823, -5, 6})); }},
+        {"a CWS movie of zeros declaring 4 GiB",
+         [&](std::size_t n) { return swfMovie("CWS", zeroTag(n * 32), 10, 0xFFFFFFFF); }},
+        {"a CWS movie of zeros declaring a tenth",
+         [&](std::size_t n) { return swfMovie("CWS", zeroTag(n * 32), 10, n * 3); }},
+        {"a ZWS movie whose data claims 4 GiB",
+         [&](std::size_t n) {
+             Bytes movie = swfMovie("ZWS", sampleBody(n, 4));
+             putBytes(movie, 8, 0xFFFFFFFF, 4);
+             return movie;
+         }},
+        {"a ZWS movie of 4096 literal contexts and a 4 GiB dictionary",
+         [&](std::size_t n) { return swfMovie("ZWS", sampleBody(n, 5), 13, -1, {false, 0xFFFFFFFF, 8, 4, 0}); }},
+        {"a ZWS movie of zeros declaring 4 GiB",
+         [&](std::size_t n) { return swfMovie("ZWS", zeroTag(n * 32), 13, 0xFFFFFFFF, {true}); }},
+    };
+    for (const auto& shape : shapes)
+        for (const std::size_t size : {std::size_t{16} << 10, std::size_t{64} << 10}) {
+            SCOPED_TRACE(std::string(shape.name) + ", " + std::to_string(size));
+            const Bytes movie = shape.make(size);
+            std::uint64_t bytesRead = 0;
+            const MemoryReader memory{movie, &bytesRead};
+            const auto facts = InspectMovie(memory.reader(), 0, movie.size());
+            ASSERT_TRUE(facts);
+            EXPECT_LE(bytesRead, movie.size() + 80);
+            EXPECT_LE(facts->unpacked, std::max<std::uint64_t>(std::uint64_t{facts->header.declaredSize} + 1, movie.size()));
+        }
+}
+
 } // namespace
