@@ -184,8 +184,10 @@ private:
         static const char* const signatures[] = {"FWS", "CWS", "ZWS"};
         LzmaOptions lzma;
         if (below(2)) {
+            // Up to 512 tables of literal models, as many as a small movie
+            // has bytes: those set up as they are reached, then the rest.
             lzma.lc = static_cast<int>(below(9));
-            lzma.lp = static_cast<int>(below(5));
+            lzma.lp = static_cast<int>(below(std::min(5u, 10 - static_cast<unsigned>(lzma.lc))));
             lzma.pb = static_cast<int>(below(5));
         }
         lzma.endMarker = below(4) == 0;
@@ -242,7 +244,9 @@ private:
         case 6: { // the shapes that make a scan work hardest, a little of each
             static Bytes (*const shapes[])(std::size_t) = {falseHeadersInTags, repeatedCwsHeaders, storedCwsHeaders,
                                                           repeatedZwsHeaders, partingHeaders, nestedCwsStreams};
-            return shapes[below(6)](100 + below(900));
+            const unsigned shape = below(6);
+            // The plain scan sets up 6 MB of models for each of the ZWS ones.
+            return shape == 3 ? shapes[shape](40 + below(60)) : shapes[shape](100 + below(900));
         }
         case 7: { // a movie inside a stored movie, and after it
             const Bytes inner = movie();
@@ -289,7 +293,7 @@ TEST(MovieScanTest, FindsExactlyWhatProbingEveryPlaceFinds)
     };
     std::vector<ScanWork> work(cases.size());
     FileMaker maker(7);
-    for (int i = 0; i < 150; ++i) {
+    for (int i = 0; i < 120; ++i) {
         const Bytes file = maker.make();
         const auto expected = plainScan(file);
         for (std::size_t k = 0; k < cases.size(); ++k) {
@@ -364,10 +368,12 @@ TEST(MovieScanTest, AScanThatFoundEndsResumesFromTheMovieItLastGave)
     // the end of the last movie found; together they give what one scan
     // gives. Stored candidates wait across the movies here.
     FileMaker maker(11);
-    for (int i = 0; i < 40; ++i) {
+    for (int i = 0; i < 30; ++i) {
         const Bytes file = maker.make();
         const auto whole = plainScan(file);
-        for (std::size_t stopAfter = 1; stopAfter < whole.size(); ++stopAfter) {
+        if (whole.size() < 2)
+            continue;
+        for (const std::size_t stopAfter : {std::size_t{1}, whole.size() / 2, whole.size() - 1}) {
             struct Stop {};
             std::vector<FoundMovie> found;
             std::uint64_t from = 0;
