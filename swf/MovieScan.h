@@ -47,9 +47,10 @@ struct ScanRules {
 // read once, from its first byte to its last, through a window of fixed size,
 // never a mapping of the file: a compressed candidate decodes what the window
 // holds, and a stored candidate's tag stream is walked with every other one
-// that reaches the same tag, each tag header once. Only a compressed
-// candidate whose data runs on past the window, and a file whose waiting
-// candidates fill their room, have bytes read twice. Errors of read and of
+// that reaches the same tag, each tag header once. Only the data of a
+// compressed candidate that runs on past the window is read again, and, in a
+// file whose waiting candidates fill their room, what lies after the place
+// where the search held back. Errors of read and of
 // found pass through; found may end the scan by throwing, and a scan of the
 // bytes from the end of the last movie it was given finds the rest.
 void ScanMovies(const ReadBytes& read, std::uint64_t size, const std::function<void(const FoundMovie&)>& found);

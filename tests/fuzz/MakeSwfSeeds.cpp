@@ -62,10 +62,11 @@ int main(int argc, char** argv)
         damaged[damaged.size() / 2] ^= 0x40;
         seed("CWS-damaged", damaged);
         seed("movie-in-movie", swfMovie("FWS", swfBody({}, {{87, swfMovie("CWS", tiny)}, endTag()})));
-        seed("ZWS-4096-literal-contexts", swfMovie("ZWS", small, 13, -1, {false, 1 << 16, 8, 4, 0}));
-        // The shapes that make a scan work hardest; not repeatedZwsHeaders,
-        // whose every header costs the plain scan that the fuzzer holds the
-        // scan against 6 MB of LZMA models: the unit tests have it.
+        // The shapes that make a scan work hardest. Not repeatedZwsHeaders,
+        // nor any ZWS movie of 4096 literal contexts: InspectMovie and the
+        // plain scan that the scan is held against set up 6 MB of LZMA
+        // models for each, a tenth of a second under the sanitizers, and the
+        // unit tests have them.
         seed("scan-false-headers-in-tags", falseHeadersInTags(4096));
         seed("scan-repeated-cws-headers", repeatedCwsHeaders(4096));
         seed("scan-stored-cws-headers", storedCwsHeaders(4096));
