@@ -31,8 +31,11 @@ constexpr std::size_t FirstTagAtMost = 8 + 17 + 4;
 constexpr std::size_t SearchMargin = FirstTagAtMost + SignatureSize;
 constexpr std::size_t SmallestWindow = 2 * SearchMargin;
 // Reads of a compressed candidate's data past the window are this large at
-// most.
+// most; a stored candidate's look ahead reads this much at a tag header.
 constexpr std::size_t SideChunk = std::size_t{64} << 10;
+constexpr std::size_t StoredChunk = std::size_t{16} << 10;
+// What a tag header walked costs a look ahead, in bytes of its budget.
+constexpr std::uint64_t HeaderCost = 16;
 
 constexpr std::uint32_t None = std::numeric_limits<std::uint32_t>::max();
 constexpr std::uint64_t Far = std::numeric_limits<std::uint64_t>::max();
@@ -85,7 +88,9 @@ constexpr std::size_t MostRoom = std::size_t{1} << 36;
 // end. Streams that come to the same tag go on together, so that every tag
 // header is walked once, in file order; a candidate is refused as soon as
 // its group's stream passes its end. Decisions come out of file order, and
-// wait in the queue until everything before them is decided.
+// wait in the queue until everything before them is decided. A stored
+// candidate that nothing waits before is first followed ahead on its own,
+// as the scan once followed them all, but within a budget.
 class Scan final : public detail::ProbeSource {
 public:
     Scan(const ReadBytes& read, std::uint64_t size, const std::function<void(const FoundMovie&)>& found,
@@ -195,6 +200,7 @@ private:
         const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(m_capacity, m_size - from));
         if (m_held < wanted) {
             read(m_base + m_held, m_window.get() + m_held, wanted - m_held);
+            m_aheadBudget += wanted - m_held;
             m_held = wanted;
         }
     }
@@ -242,9 +248,19 @@ private:
         // The frame rectangle: 5 bits of field width, four fields; then rate
         // and count. It must leave room for a tag.
         const unsigned fieldBits = head[SwfHeader::Size] >> 3;
-        const std::uint64_t firstTag = at + SwfHeader::Size + (5 + 4 * fieldBits + 7) / 8 + 4;
+        std::uint64_t firstTag = at + SwfHeader::Size + (5 + 4 * fieldBits + 7) / 8 + 4;
         if (firstTag >= at + declared)
             return at + 1;
+        if (m_queue.empty()) {
+            switch (lookAhead(at + declared, firstTag)) {
+            case Decision::Movie:
+                return emitNow(at, storedFound(at, declared));
+            case Decision::Refused:
+                return at + 1;
+            case Decision::Waiting:
+                break; // it goes on from where the look ahead stopped
+            }
+        }
         makeRoom(CandidateRoom);
         if (at < m_lastEnd)
             return m_lastEnd;
@@ -378,12 +394,70 @@ private:
         }
     }
 
-    MovieFacts storedFound(const Candidate& candidate)
+    MovieFacts storedFound(const Candidate& candidate) { return storedFound(candidate.offset, candidate.length); }
+
+    MovieFacts storedFound(std::uint64_t offset, std::uint32_t length)
     {
         unsigned char head[FirstTagAtMost];
-        const std::size_t n = std::min<std::size_t>(sizeof head, candidate.length);
-        copy(candidate.offset, head, n);
+        const std::size_t n = std::min<std::size_t>(sizeof head, length);
+        copy(offset, head, n);
         return detail::StoredMovieFound(std::span<const unsigned char>(head, n));
+    }
+
+    // A stored candidate that nothing before it waits for, its tag stream
+    // followed ahead of the search from at, the tag there, to its end: a
+    // movie found so is handed out and passed over whole without a byte
+    // inside it read. Each tag header it walks costs the look ahead
+    // HeaderCost from a budget that what the window reads adds to, and each
+    // read past the window its bytes, so that all the looking ahead together
+    // walks and reads no more than the file holds. Waiting: the budget ran
+    // out first, and the stream goes on from at.
+    Decision lookAhead(std::uint64_t end, std::uint64_t& at)
+    {
+        while (m_aheadBudget >= HeaderCost) {
+            m_aheadBudget -= HeaderCost;
+            const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(6, m_size - at));
+            const unsigned char* header = n >= 2 ? peek(at, n) : nullptr;
+            if (n >= 2 && !header)
+                return Decision::Waiting;
+            ++m_work.tagHeaders;
+            std::uint64_t tagEnd = Far;
+            bool endTag = false;
+            if (n >= 2) {
+                const std::uint32_t record = u16(header);
+                if ((record & LongLength) != LongLength)
+                    tagEnd = at + 2 + (record & LongLength);
+                else if (n >= 6)
+                    tagEnd = at + 6 + u32(header + 2);
+                endTag = (record >> 6) == EndTagCode;
+            }
+            if (endTag && tagEnd != Far)
+                return tagEnd == end ? Decision::Movie : Decision::Refused;
+            if (tagEnd >= end)
+                return Decision::Refused;
+            at = tagEnd;
+        }
+        return Decision::Waiting;
+    }
+
+    // The n bytes at offset for the look ahead: from the window, or from a
+    // chunk of StoredChunk bytes read there, when the budget allows.
+    const unsigned char* peek(std::uint64_t offset, std::size_t n)
+    {
+        if (const unsigned char* bytes = held(offset, n))
+            return bytes;
+        if (offset >= m_aheadBase && offset + n <= m_aheadBase + m_aheadHeld)
+            return m_ahead.get() + (offset - m_aheadBase);
+        const std::size_t chunk = static_cast<std::size_t>(std::min<std::uint64_t>(StoredChunk, m_size - offset));
+        if (m_aheadBudget < chunk)
+            return nullptr;
+        m_aheadBudget -= chunk;
+        if (!m_ahead)
+            m_ahead.reset(new unsigned char[StoredChunk]);
+        read(offset, m_ahead.get(), chunk);
+        m_aheadBase = offset;
+        m_aheadHeld = chunk;
+        return m_ahead.get();
     }
 
     // Room for what is to be added, within ScanRules::waitingRoom: when the
@@ -519,6 +593,10 @@ private:
     std::uint64_t m_base = 0;
     std::size_t m_held = 0;
     std::unique_ptr<unsigned char[]> m_side;
+    std::unique_ptr<unsigned char[]> m_ahead; // [m_aheadBase, m_aheadBase + m_aheadHeld)
+    std::uint64_t m_aheadBase = 0;
+    std::size_t m_aheadHeld = 0;
+    std::uint64_t m_aheadBudget = 0;
 
     std::uint64_t m_at = 0;      // the next place to search
     bool m_searching = true;     // the search's bytes are still wanted

@@ -47,7 +47,9 @@ struct ScanRules {
 // read once, from its first byte to its last, through a window of fixed size,
 // never a mapping of the file: a compressed candidate decodes what the window
 // holds, and a stored candidate's tag stream is walked with every other one
-// that reaches the same tag, each tag header once. Only the data of a
+// that reaches the same tag, each tag header once (one that nothing before it
+// waits for is first followed ahead, within a budget that the reading adds
+// to, so that a stored movie is passed over unread). Only the data of a
 // compressed candidate that runs on past the window is read again, and, in a
 // file whose waiting candidates fill their room, what lies after the place
 // where the search held back. Errors of read and of

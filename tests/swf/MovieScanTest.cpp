@@ -135,6 +135,38 @@ TEST(MovieScanTest, FalseSignaturesYieldNothing)
     }
 }
 
+TEST(MovieScanTest, AStoredMovieOfLongTagsIsPassedOverUnread)
+{
+    // A projector's movie of 4 GiB, stored, of one long tag, with nothing
+    // before it waiting: found by its few tag headers, and what lies inside
+    // it is not read.
+    const Bytes player = patternBytes(1 << 20, 3);
+    const std::uint32_t declared = 0xFFFFFFFF;
+    const Bytes head = swfMovie("FWS", swfBody({}, {}), 10, declared);
+    Bytes tag(6);
+    putBytes(tag, 0, 87 << 6 | 0x3F, 2);
+    putBytes(tag, 2, declared - head.size() - 6 - 2, 4);
+    const Bytes start = concat({player, head, tag});
+    const std::uint64_t size = player.size() + std::uint64_t{declared} + 100;
+    const std::uint64_t endTag = player.size() + std::uint64_t{declared} - 2;
+    std::uint64_t bytesRead = 0;
+    const ReadBytes read = [&](std::uint64_t offset, unsigned char* buffer, std::size_t n) {
+        bytesRead += n;
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::uint64_t at = offset + i;
+            // The End tag is two zero bytes, as is all the rest.
+            buffer[i] = at < start.size() ? start[at] : at >= endTag + 2 ? 0x41 : 0;
+        }
+    };
+    std::vector<std::uint64_t> found;
+    ScanMovies(read, size, [&](const FoundMovie& movie) {
+        found.push_back(movie.offset);
+        EXPECT_EQ(movie.facts.extent, declared);
+    });
+    EXPECT_EQ(found, std::vector<std::uint64_t>{player.size()});
+    EXPECT_LT(bytesRead, 4u << 20);
+}
+
 // Files of every shape a scan meets, at random but the same on every run:
 // random bytes with stray signatures, movies of the three compressions
 // (LZMA of every literal context count) whole, cut and damaged, false
