@@ -8,7 +8,6 @@
 #include <deque>
 #include <limits>
 #include <memory>
-#include <optional>
 #include <unordered_map>
 
 namespace quendrel {
