@@ -7,9 +7,16 @@
 #    them. grep writes to a file: with its output on /dev/null GNU grep
 #    stops at its first match;
 #  - `quendrel-cli info` on 1 GiB movies, stored, zlib and LZMA (with xz's
-#    8 MiB dictionary and an end marker), and `info --scan` on the stored one.
+#    8 MiB dictionary and an end marker), and `info --scan` on the stored one;
+#  - `info --scan` on the two shapes that once made the scan take time
+#    growing with the square of the file, 8 MiB each (SHAPE_MIB): tags of 15
+#    bytes each holding an FWS header that declares half the file, and
+#    `CWS\x0a\x00\x40\x00\x00` over and over; beside 8 MiB of random bytes,
+#    and 1 MiB of CWS streams nested 26 bytes apart, each a stored block
+#    holding the rest of its 64 KiB: what a compressed candidate decodes
+#    cannot be shared, and there every one decodes the rest of its nest.
 #   bench/scan.sh [build/bin/quendrel-cli] [rounds]
-#   SIZE_MIB=512 BENCH_DIR=/dev/shm
+#   SIZE_MIB=512 SHAPE_MIB=8 BENCH_DIR=/dev/shm
 # On tmpfs, so that what is measured is the reading, not the disk. Wall
 # times are medians over interleaved rounds; the ratio is the median of the
 # ratios within each round; peak RSS comes from /usr/bin/time (the pages of a
@@ -20,6 +27,7 @@ cd "$(dirname "$0")/.."
 cli=${1:-build/bin/quendrel-cli}
 rounds=${2:-11}
 size_mib=${SIZE_MIB:-512}
+shape_mib=${SHAPE_MIB:-8}
 [[ -x $cli ]] || { echo "build quendrel-cli first (scripts/test or cmake --build build)" >&2; exit 2; }
 [[ -x /usr/bin/time ]] || { echo "needs /usr/bin/time: scripts/deps bench" >&2; exit 2; }
 cli=$(realpath "$cli")
@@ -30,6 +38,31 @@ trap 'rm -rf "$work"' EXIT
 cd "$work"
 
 head -c "$((size_mib << 20))" /dev/urandom >random.bin
+head -c "$((shape_mib << 20))" /dev/urandom >shape-random.bin
+SHAPE=$((shape_mib << 20)) perl - <<'PERL'
+use strict; use warnings;
+my $size = $ENV{SHAPE};
+open my $t, '>:raw', 'shape-tags.bin' or die;
+my $tag = pack('v', 87 << 6 | 13) . "FWS\x0a" . pack('V', $size >> 1) . "\0" x 5;
+print $t $tag x int($size / 15), "\0" x ($size % 15); close $t;
+open my $c, '>:raw', 'shape-cws.bin' or die; print $c "CWS\x0a\x00\x40\x00\x00" x ($size >> 3); close $c;
+# Nests of 65550 bytes: at every 26 bytes a CWS header, zlib's two bytes and
+# a final stored block to the nest's end, whose first bytes are a frame header
+# and one long tag around the rest.
+open my $n, '>:raw', 'shape-nested.bin' or die;
+my $nested = 1 << 20;
+for (my $nest = 0; $nest < $nested; $nest += 65550) {
+  my $end = $nest + 65550 < $nested ? $nest + 65550 : $nested;
+  my $bytes = "\0" x ($end - $nest);
+  for (my $at = 0; $nest + $at + 26 <= $end; $at += 26) {
+    my ($stored, $inside) = ($end - $nest - $at - 15, $end - $nest - $at - 26);
+    substr($bytes, $at, 26) = "CWS\x0a" . pack('V', 8 + 5 + 6 + $inside + 2) . "\x78\x01\x01"
+      . pack('vv', $stored, ~$stored & 0xFFFF) . "\0\0\x18\x01\0" . pack('vV', 87 << 6 | 0x3F, $inside);
+  }
+  print $n $bytes;
+}
+close $n;
+PERL
 
 # 1 GiB movies: a frame header (550 x 400, 24 fps, 1 frame), one
 # DefineBinaryData tag of zeros as long as it takes, a ShowFrame, the End tag.
@@ -74,6 +107,9 @@ for movie in stored zlib lzma; do
   [[ $line == *", complete" ]] || { echo "unexpected: $line" >&2; exit 1; }
 done
 [[ $("$cli" info --scan random.bin) == "random.bin: no movie found" ]] || { echo "a movie in random bytes?" >&2; exit 1; }
+for shape in tags cws nested; do
+  [[ $("$cli" info --scan "shape-$shape.bin") == "shape-$shape.bin: no movie found" ]] || { echo "a movie in shape-$shape.bin?" >&2; exit 1; }
+done
 [[ $("$cli" info --scan stored.swf) == "stored.swf: movie at 0, 1073741824 bytes, "* ]] || { echo "scan missed the movie" >&2; exit 1; }
 
 median() { sort -n | awk '{a[NR]=$1} END {print (NR%2 ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2)}'; }
@@ -113,5 +149,24 @@ for movie in stored zlib lzma; do
 done
 printf '%-52s %10.1f %14s\n' "quendrel-cli info --scan stored.swf (1 GiB)" "$(timed "$cli" info --scan stored.swf)" \
   "$(rss "$cli" info --scan stored.swf)"
+# The shapes, round by round beside the random bytes of their size.
+for round in $(seq "$rounds"); do
+  for shape in random tags cws nested; do
+    start=$EPOCHREALTIME; "$cli" info --scan "shape-$shape.bin" >/dev/null; end=$EPOCHREALTIME
+    echo "$round $shape $(elapsed "$start" "$end")"
+  done
+done >shapes.txt
+shape_ms() { awk -v s="$1" '$2==s {print $3*1000}' shapes.txt | median; }
+per_random() { # median of the per-round ratios to the random bytes
+  awk -v s="$1" '$2=="random" {r[$1]=$3} $2==s {t[$1]=$3} END {for (k in t) printf "%.2f\n", t[k]/r[k]}' shapes.txt | median
+}
+printf '%-52s %10.1f %14s\n' "quendrel-cli info --scan (${shape_mib} MiB random)" "$(shape_ms random)" \
+  "$(rss "$cli" info --scan shape-random.bin)"
+printf '%-52s %10.1f %14s   %5.2f x random\n' "  ... (${shape_mib} MiB FWS headers in 15-byte tags)" "$(shape_ms tags)" \
+  "$(rss "$cli" info --scan shape-tags.bin)" "$(per_random tags)"
+printf '%-52s %10.1f %14s   %5.2f x random\n' "  ... (${shape_mib} MiB CWS\\x0a\\x00\\x40\\x00\\x00 over and over)" "$(shape_ms cws)" \
+  "$(rss "$cli" info --scan shape-cws.bin)" "$(per_random cws)"
+printf '%-52s %10.1f %14s   %5.2f x random\n' "  ... (1 MiB of nested CWS streams)" "$(shape_ms nested)" \
+  "$(rss "$cli" info --scan shape-nested.bin)" "$(per_random nested)"
 printf 'info --scan / grep: %.2f (median of the per-round ratios)\n' "$ratio"
 echo "($rounds interleaved rounds on $(df -T "$work" | awk 'NR==2{print $2}'), $(nproc) cores)"

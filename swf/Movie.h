@@ -26,6 +26,8 @@ struct FrameHeader {
     double width() const noexcept { return (static_cast<double>(xMax) - xMin) / 20; }
     double height() const noexcept { return (static_cast<double>(yMax) - yMin) / 20; }
     double frameRate() const noexcept { return rate / 256.0; }
+
+    friend bool operator==(const FrameHeader&, const FrameHeader&) = default;
 };
 
 // What is wrong with a movie, if anything.
@@ -82,6 +84,8 @@ struct MovieFacts {
     std::uint32_t lzmaDictionary = 0;
 
     bool complete() const noexcept { return state == MovieState::Complete; }
+
+    friend bool operator==(const MovieFacts&, const MovieFacts&) = default;
 };
 
 // The movie that fills the size bytes at offset, as the region of a

@@ -25,6 +25,8 @@ struct SwfHeader {
         return signature[0] == 'C' ? Compression::Zlib : signature[0] == 'Z' ? Compression::Lzma : Compression::None;
     }
     bool compressed() const noexcept { return compression() != Compression::None; }
+
+    friend bool operator==(const SwfHeader&, const SwfHeader&) = default;
 };
 
 // The header at the start of bytes, when they begin with one.

@@ -1,7 +1,7 @@
 // Writes the SWF fuzzers' seed corpus into the folder named on the command
 // line: movies in all three compressions, whole, cut, declaring more or less
-// than they hold, damaged; and files of movies among signatures that are
-// none.
+// than they hold, damaged; files of movies among signatures that are none;
+// and the shapes that make a scan work its hardest.
 
 #include "SwfMovies.h"
 #include "Utf8Path.h"
@@ -62,6 +62,16 @@ int main(int argc, char** argv)
         damaged[damaged.size() / 2] ^= 0x40;
         seed("CWS-damaged", damaged);
         seed("movie-in-movie", swfMovie("FWS", swfBody({}, {{87, swfMovie("CWS", tiny)}, endTag()})));
+        // The shapes that make a scan work hardest. Not repeatedZwsHeaders,
+        // nor any ZWS movie of 4096 literal contexts: InspectMovie and the
+        // plain scan that the scan is held against set up 6 MB of LZMA
+        // models for each, a tenth of a second under the sanitizers, and the
+        // unit tests have them.
+        seed("scan-false-headers-in-tags", falseHeadersInTags(4096));
+        seed("scan-repeated-cws-headers", repeatedCwsHeaders(4096));
+        seed("scan-stored-cws-headers", storedCwsHeaders(4096));
+        seed("scan-parting-headers", partingHeaders(4096));
+        seed("scan-nested-cws-streams", nestedCwsStreams(4096));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;

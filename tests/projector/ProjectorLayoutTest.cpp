@@ -283,6 +283,91 @@ TEST_F(ProjectorLayoutTest, SignedWindowsProjectorsAreReadPastTheirCertificateTa
     }
 }
 
+// A file given by the pieces of it that are not zero bytes, as large as a
+// test likes, and a reader of it that counts what it hands out.
+struct SparseFile {
+    std::uint64_t size = 0;
+    std::vector<std::pair<std::uint64_t, Bytes>> pieces;
+    mutable std::uint64_t bytesRead = 0, reads = 0;
+
+    ByteReader reader() const
+    {
+        return [this](std::uint64_t offset, unsigned char* buffer, std::size_t n) {
+            if (offset > size || n > size - offset)
+                throw std::out_of_range("a read outside the file");
+            ++reads;
+            bytesRead += n;
+            std::fill_n(buffer, n, 0);
+            for (const auto& [at, bytes] : pieces)
+                for (std::size_t i = 0; i < n; ++i)
+                    if (offset + i >= at && offset + i - at < bytes.size())
+                        buffer[i] = bytes[static_cast<std::size_t>(offset + i - at)];
+        };
+    }
+};
+
+TEST_F(ProjectorLayoutTest, HostileHeadersAreReadOnlyWhereTheLayoutsLook)
+{
+    // Headers that claim whatever their fields can hold, in files of up to a
+    // terabyte: the recogniser reads a few hundred bytes of them and no
+    // more, in a few reads, and allocates nothing by what they claim.
+    const std::uint64_t terabyte = std::uint64_t{1} << 40, threeGigabytes = std::uint64_t{3} << 30;
+    const auto elf = [](int bits, std::uint64_t shoff, std::uint64_t entrySize, std::uint64_t entries) {
+        Bytes head = ElfPlayer{bits, 4096}.bytes();
+        head.resize(64);
+        const bool wide = bits == 64;
+        putBytes(head, wide ? 0x28 : 0x20, shoff, wide ? 8 : 4);
+        putBytes(head, wide ? 0x3A : 0x2E, entrySize, 2);
+        putBytes(head, wide ? 0x3C : 0x30, entries, 2);
+        return head;
+    };
+    const PePlayer pe;
+    Bytes peNearEnd = pe.bytes();
+    putBytes(peNearEnd, 0x3C, 0xFFFFFFE2, 4); // 30 bytes before the end of a 4 GiB file
+    Bytes signedHead = pe.bytes();
+    const std::uint64_t table = threeGigabytes - 24;
+    putBytes(signedHead, pe.securityDirectoryOffset(), table, 4);
+    putBytes(signedHead, pe.securityDirectoryOffset() + 4, 24, 4);
+    const Bytes movieEnd = concat({trailer(1000), Bytes(7, 0)}); // padded onto a multiple of 8
+    struct Case {
+        const char* what;
+        SparseFile file;
+        Recognition expected;
+    };
+    const std::uint64_t elfEnd = terabyte - 16 - 1000; // a 64-bit player, its header, a movie of 1000 bytes
+    const std::vector<Case> cases = {
+        {"a 64-bit ELF whose table ends a terabyte in, its header there",
+         {terabyte, {{0, elf(64, elfEnd - 64 * 5, 64, 5)}, {elfEnd, linuxHeader(64, 1000)}}},
+         {ProjectorLayout::Linux64, elfEnd, elfEnd + 16, 1000, false}},
+        {"an ELF table past the file", {terabyte, {{0, elf(64, std::uint64_t{1} << 63, 64, 5)}}}, {}},
+        {"an ELF table of 65535 entries of 65535 bytes",
+         {std::uint64_t{4} << 30, {{0, elf(32, 0xFFFF0000, 0xFFFF, 0xFFFF)}}}, {}},
+        {"a PE header 30 bytes before the end", {std::uint64_t{4} << 30, {{0, peNearEnd}, {0xFFFFFFE2, bytesOf("PE")}}},
+         {}},
+        {"a trailer claiming 4 GiB", {terabyte, {{terabyte - 8, trailer(0xFFFFFFFF)}}},
+         {ProjectorLayout::Windows, terabyte - 8 - 0xFFFFFFFF, terabyte - 8 - 0xFFFFFFFF, 0xFFFFFFFF, false}},
+        {"a signed PE, the trailer before 7 bytes of padding",
+         {threeGigabytes, {{0, signedHead}, {table - movieEnd.size(), movieEnd}}},
+         {ProjectorLayout::Windows, table - 15 - 1000, table - 15 - 1000, 1000, false, true}},
+        {"nothing but zero bytes", {terabyte, {}}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(RecogniseProjector(c.file.size, c.file.reader()), c.expected);
+        EXPECT_LE(c.file.bytesRead, 320u);
+        EXPECT_LE(c.file.reads, 5u);
+    }
+
+    // Up to a page the file is read whole, once.
+    for (const std::uint64_t size : {0, 7, 300, 4096}) {
+        SCOPED_TRACE(size);
+        const SparseFile small{size, {{0, elf(64, 4000, 0xFFFF, 0xFFFF)}}};
+        RecogniseProjector(small.size, small.reader());
+        EXPECT_EQ(small.bytesRead, size);
+        EXPECT_LE(small.reads, 1u);
+    }
+}
+
 #ifndef _WIN32
 // What a real signing tool writes: osslsigncode, with a certificate of our
 // own, over a projector that Quendrel packed.

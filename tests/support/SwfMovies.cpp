@@ -102,6 +102,9 @@ Bytes lzmaCompress(const Bytes& data, const LzmaOptions& options)
     LzmaEncProps_Init(&props);
     props.dictSize = std::min<std::uint32_t>(options.dictionary, 1u << 24);
     props.level = 5;
+    props.lc = options.lc;
+    props.lp = options.lp;
+    props.pb = options.pb;
     Bytes out(data.size() + data.size() / 2 + 1024);
     SizeT outSize = out.size() - LZMA_PROPS_SIZE;
     SizeT propsSize = LZMA_PROPS_SIZE;
@@ -113,6 +116,89 @@ Bytes lzmaCompress(const Bytes& data, const LzmaOptions& options)
     // The encoder writes the dictionary size it used; a test may claim another.
     putBytes(out, 1, options.dictionary, 4);
     return out;
+}
+
+Bytes falseHeadersInTags(std::size_t size)
+{
+    // The frame rectangle's first byte, 0, makes it one byte long: each
+    // candidate's first tag is the next one of the file.
+    Bytes file(size, 0);
+    for (std::size_t at = 0; at + 15 <= size; at += 15) {
+        putBytes(file, at, 87 << 6 | 13, 2);
+        const Bytes header = swfHeader("FWS", 10, static_cast<std::uint32_t>(size / 2));
+        std::copy(header.begin(), header.end(), file.begin() + static_cast<std::ptrdiff_t>(at + 2));
+    }
+    return file;
+}
+
+namespace {
+
+Bytes repeated(const Bytes& unit, std::size_t size)
+{
+    Bytes file(size);
+    for (std::size_t i = 0; i < size; ++i)
+        file[i] = unit[i % unit.size()];
+    return file;
+}
+
+} // namespace
+
+Bytes repeatedCwsHeaders(std::size_t size) { return repeated(swfHeader("CWS", 10, 0x4000), size); }
+
+Bytes storedCwsHeaders(std::size_t size)
+{
+    // The header, zlib's two bytes, and a final stored block of 0xFFFF bytes.
+    return repeated(concat({swfHeader("CWS", 10, 0x4000), Bytes{0x78, 0x01, 0x01, 0xFF, 0xFF, 0x00, 0x00}}), size);
+}
+
+Bytes repeatedZwsHeaders(std::size_t size)
+{
+    // LZMA properties lc 8, lp 4, pb 0; 64 bytes of data; the range coder's
+    // first byte, 0, and the next four are the next header.
+    const Bytes unit = concat({swfHeader("ZWS", 13, 0x4000), Bytes{64, 0, 0, 0}, Bytes{4 * 9 + 8, 0, 0, 1, 0}, Bytes{0}});
+    return repeated(unit, size);
+}
+
+Bytes partingHeaders(std::size_t size)
+{
+    Bytes file(size, 0);
+    const std::size_t half = size / 2;
+    for (std::size_t at = 0, k = 0; at + 32 <= half; at += 32, ++k) {
+        const Bytes header = swfHeader("FWS", 10, static_cast<std::uint32_t>(size - at));
+        std::copy(header.begin(), header.end(), file.begin() + static_cast<std::ptrdiff_t>(at));
+        // A frame rectangle of one byte, rate and count, then a long tag to
+        // a place of its own, where a zero byte makes an End tag too early.
+        const std::size_t tag = at + 13;
+        putBytes(file, tag, 2 << 6 | 0x3F, 2);
+        putBytes(file, tag + 2, half + 7 * k + 1 - (tag + 6), 4);
+    }
+    return file;
+}
+
+Bytes nestedCwsStreams(std::size_t size)
+{
+    constexpr std::size_t Level = 8 + 2 + 5 + 5 + 6;
+    constexpr std::size_t Nest = 15 + 0xFFFF;
+    Bytes file(size, 0);
+    for (std::size_t nest = 0; nest < size; nest += Nest) {
+        const std::size_t end = std::min(size, nest + Nest);
+        for (std::size_t at = nest; at + Level <= end; at += Level) {
+            const std::size_t stored = end - (at + 15), inside = end - (at + Level);
+            const Bytes header = swfHeader("CWS", 10, static_cast<std::uint32_t>(8 + 5 + 6 + inside + 2));
+            std::copy(header.begin(), header.end(), file.begin() + static_cast<std::ptrdiff_t>(at));
+            // zlib's two bytes, a final stored block.
+            const Bytes block = {0x78, 0x01, 0x01};
+            std::copy(block.begin(), block.end(), file.begin() + static_cast<std::ptrdiff_t>(at + 8));
+            putBytes(file, at + 11, stored, 2);
+            putBytes(file, at + 13, ~stored & 0xFFFF, 2);
+            // A frame rectangle of one byte, 24 fps, one frame; the long tag.
+            const Bytes frame = {0, 0, 24, 1, 0};
+            std::copy(frame.begin(), frame.end(), file.begin() + static_cast<std::ptrdiff_t>(at + 15));
+            putBytes(file, at + 20, 87 << 6 | 0x3F, 2);
+            putBytes(file, at + 22, inside, 4);
+        }
+    }
+    return file;
 }
 
 Bytes swfMovie(const char* signature, const Bytes& body, unsigned version, std::int64_t declared,

@@ -35,6 +35,9 @@ Bytes sampleBody(std::size_t size, std::uint32_t seed = 1, const MovieFrame& fra
 struct LzmaOptions {
     bool endMarker = false;
     std::uint32_t dictionary = 1 << 16;
+    // Literal context and position bits, position bits: the encoder's own
+    // unless set.
+    int lc = -1, lp = -1, pb = -1;
 };
 
 // A whole movie: the header with signature ("FWS", "CWS" or "ZWS"), version
@@ -44,6 +47,29 @@ Bytes swfMovie(const char* signature, const Bytes& body, unsigned version = 10, 
                const LzmaOptions& lzma = {});
 
 Bytes zlibCompress(const Bytes& data);
+
+// Files of size bytes that hold no movie, built to make a scan for movies
+// work its hardest:
+// tags of 15 bytes, each holding an FWS header that declares half the file,
+// so that every candidate's tag stream is the file's own;
+Bytes falseHeadersInTags(std::size_t size);
+// "CWS\x0a\x00\x40\x00\x00" over and over;
+Bytes repeatedCwsHeaders(std::size_t size);
+// CWS headers each followed by a stored deflate block of 64 KiB, which holds
+// the next ones;
+Bytes storedCwsHeaders(std::size_t size);
+// ZWS headers 18 bytes apart whose LZMA data begins well, with properties
+// that call for 4096 tables of literal models;
+Bytes repeatedZwsHeaders(std::size_t size);
+// FWS headers in the first half, declaring the rest of the file, whose first
+// tags lead each to a place of its own in the second: tag streams that
+// never meet.
+Bytes partingHeaders(std::size_t size);
+// Nests of CWS streams 26 bytes apart, each a stored block that holds all
+// the rest of its nest of 64 KiB: a frame header, one long tag around the
+// streams inside, and an end that never comes. Each is refused only at its
+// nest's end, having decoded all of it.
+Bytes nestedCwsStreams(std::size_t size);
 // Raw LZMA: the 5 bytes of properties, then the data.
 Bytes lzmaCompress(const Bytes& data, const LzmaOptions& options = {});
 

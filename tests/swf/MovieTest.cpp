@@ -213,4 +213,81 @@ TEST(MovieTest, StoredTagBodiesAreNotRead)
     EXPECT_LT(bytesRead, 100000u);
 }
 
+TEST(MovieTest, LzmaMovieWhoseLastMatchRunsPastTheFirstDictionary)
+{
+    // The dictionary starts at 64 KiB and grows as the decoding fills it. A
+    // movie whose last match begins before that end and ends after it has all
+    // its data read by then: the rest of the match is still to be given.
+    const Bytes repeat = concat({patternBytes(200, 4), Bytes{0, 0}});
+    const std::size_t firstDictionary = 64 << 10;
+    for (const std::size_t past : {1, 60, 150, 201}) {
+        SCOPED_TRACE(past);
+        // The frame header (13 bytes here), a filler tag, the repeat in a tag,
+        // then its first 200 bytes in a tag and the End tag: the last 202
+        // bytes are a match of the repeat.
+        const std::size_t body = firstDictionary + past;
+        const std::size_t filler = body - 13 - 6 - (6 + repeat.size()) - (6 + 200) - 2;
+        const Bytes tags = swfBody({}, {{87, patternBytes(filler, 3)}, {87, repeat},
+                                        {87, Bytes(repeat.begin(), repeat.end() - 2)}, endTag()});
+        ASSERT_EQ(tags.size(), body);
+        const Bytes movie = swfMovie("ZWS", tags);
+        const auto facts = inspect(movie);
+        ASSERT_TRUE(facts);
+        EXPECT_EQ(facts->state, MovieState::Complete);
+        EXPECT_EQ(facts->unpacked, 8 + body);
+        const MemoryReader memory{movie};
+        EXPECT_TRUE(ProbeMovie(memory.reader(), 0, movie.size()));
+    }
+}
+
+TEST(MovieTest, HostileMoviesAreReadOnceAndDecodedNoFurtherThanDeclared)
+{
+    // Movies built to make the reader work hardest, at two sizes: it reads
+    // each byte at most once (an LZMA movie's last 80 bytes twice), and
+    // decodes no more than one byte past the declared length, whatever the
+    // header claims of the data, the dictionary or the literal contexts.
+    struct Shape {
+        const char* name;
+        std::function<Bytes(std::size_t)> make;
+    };
+    const auto tags = [](std::size_t size, std::size_t body) {
+        std::vector<SwfTag> list(size / (body + (body >= 0x3F ? 6 : 2)), {1, patternBytes(body, 3)});
+        list.push_back(endTag());
+        return swfBody({}, list);
+    };
+    const auto zeroTag = [](std::size_t size) { return swfBody({}, {{87, Bytes(size, 0)}, endTag()}); };
+    const std::vector<Shape> shapes = {
+        {"a stored movie of empty tags", [&](std::size_t n) { return swfMovie("FWS", tags(n, 0)); }},
+        {"a stored movie of tags one byte past a read", [&](std::size_t n) { return swfMovie("FWS", tags(n, 16 << 10)); }},
+        {"a stored movie declaring 4 GiB", [&](std::size_t n) { return swfMovie("FWS", tags(n, 5), 10, 0xFFFFFFFF); }},
+        {"a frame rectangle of 31-bit fields",
+         [&](std::size_t n) { return swfMovie("FWS", sampleBody(n, 2, {-1073741824, 1073741823, -5, 6})); }},
+        {"a CWS movie of zeros declaring 4 GiB",
+         [&](std::size_t n) { return swfMovie("CWS", zeroTag(n * 32), 10, 0xFFFFFFFF); }},
+        {"a CWS movie of zeros declaring a tenth",
+         [&](std::size_t n) { return swfMovie("CWS", zeroTag(n * 32), 10, n * 3); }},
+        {"a ZWS movie whose data claims 4 GiB",
+         [&](std::size_t n) {
+             Bytes movie = swfMovie("ZWS", sampleBody(n, 4));
+             putBytes(movie, 8, 0xFFFFFFFF, 4);
+             return movie;
+         }},
+        {"a ZWS movie of 4096 literal contexts and a 4 GiB dictionary",
+         [&](std::size_t n) { return swfMovie("ZWS", sampleBody(n, 5), 13, -1, {false, 0xFFFFFFFF, 8, 4, 0}); }},
+        {"a ZWS movie of zeros declaring 4 GiB",
+         [&](std::size_t n) { return swfMovie("ZWS", zeroTag(n * 32), 13, 0xFFFFFFFF, {true}); }},
+    };
+    for (const auto& shape : shapes)
+        for (const std::size_t size : {std::size_t{16} << 10, std::size_t{64} << 10}) {
+            SCOPED_TRACE(std::string(shape.name) + ", " + std::to_string(size));
+            const Bytes movie = shape.make(size);
+            std::uint64_t bytesRead = 0;
+            const MemoryReader memory{movie, &bytesRead};
+            const auto facts = InspectMovie(memory.reader(), 0, movie.size());
+            ASSERT_TRUE(facts);
+            EXPECT_LE(bytesRead, movie.size() + 80);
+            EXPECT_LE(facts->unpacked, std::max<std::uint64_t>(std::uint64_t{facts->header.declaredSize} + 1, movie.size()));
+        }
+}
+
 } // namespace
