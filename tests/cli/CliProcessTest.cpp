@@ -145,6 +145,8 @@ TEST_F(CliProcessTest, BadArgumentsAreRefusedAndTouchNothing)
         {"no files", {"pack", "--player", "player.exe"}, 2, "quendrel-cli: no files given"},
         {"nonexistent --out folder", {"extract", "--out", "nowhere", "a.exe"}, 2,
          "quendrel-cli: output folder does not exist: nowhere"},
+        {"a file as the --out folder", {"pack", "--player", "player.exe", "--out", "a.swf", "a.swf"}, 2,
+         "quendrel-cli: output folder is not a folder: a.swf"},
         {"folder as a source", {"extract", "folder"}, 3, "folder -> folder.swf: Cannot open file folder"},
         {"folder as a movie", {"pack", "--player", "player.exe", "folder"}, 3,
          "folder -> folder.exe: Cannot open file folder"},
