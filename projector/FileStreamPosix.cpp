@@ -401,6 +401,12 @@ void OutputFile::takePermissionsOf(const InputFile& input)
         throw FileError::cannotCreate(m_impl->path, lastError());
 }
 
+void OutputFile::takeModeAndOwnerOf(const InputFile& input)
+{
+    if (detail::KeepModeAndOwner(m_impl->fd, input.impl().st) != 0)
+        throw FileError::cannotCreate(m_impl->path, lastError());
+}
+
 void OutputFile::write(const void* data, std::size_t n) { writeAll(m_impl->fd, data, n); }
 
 void OutputFile::copyFrom(const InputFile& input, std::uint64_t offset, std::uint64_t n)

@@ -320,6 +320,8 @@ void OutputFile::refuseSameFileAs(const InputFile& input) const
 // Windows tells a program by its name, not by a permission bit.
 void OutputFile::takePermissionsOf(const InputFile&) {}
 
+void OutputFile::takeModeAndOwnerOf(const InputFile&) {}
+
 void OutputFile::write(const void* data, std::size_t n) { writeAll(m_impl->handle.get(), data, n); }
 
 void OutputFile::copyFrom(const InputFile& input, std::uint64_t offset, std::uint64_t n)

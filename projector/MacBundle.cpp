@@ -221,8 +221,8 @@ private:
     {
         const InputFile input(from, name, fromPath);
         OutputFile output(to, name, toPath, InsideTheCopy);
-        output.takePermissionsOf(input);
         output.copyFrom(input, 0, input.size());
+        output.takeModeAndOwnerOf(input);
         output.commit();
         detail::KeepTime(from, to, name);
     }
@@ -230,8 +230,8 @@ private:
     void putMovie(const Folder& resources) const
     {
         OutputFile output(resources, MacMovieName, joinPath(resources.path(), MacMovieName), InsideTheCopy);
-        output.takePermissionsOf(m_movie);
         output.copyFrom(m_movie, 0, m_movie.size());
+        output.takeModeAndOwnerOf(m_movie);
         output.commit();
         detail::KeepMovieTime(m_moviePath, resources, MacMovieName);
     }

@@ -30,8 +30,9 @@ EntryKind EntryKindOf(const Folder& folder, const std::string& name);
 // sorted by name (bytes).
 std::vector<BundleEntry> BundleEntriesOf(const Folder& folder);
 
-// Makes name in to a symbolic link with the target text of name in from.
-// fromPath is the source link's path, for the error's text.
+// Makes name in to a symbolic link with the target text of name in from,
+// and the source link's owner and group where the system lets this process
+// give them. fromPath is the source link's path, for the error's text.
 void CopyLink(const Folder& from, const std::string& name, const std::string& fromPath, const Folder& to);
 
 // Gives the file, link or folder name in to the modification time of name
@@ -39,8 +40,9 @@ void CopyLink(const Folder& from, const std::string& name, const std::string& fr
 void KeepTime(const Folder& from, const Folder& to, const std::string& name);
 // Gives name in to the modification time of the file at path.
 void KeepMovieTime(const std::string& path, const Folder& to, const std::string& name);
-// Gives the folder made the permission bits (where the system has them) and
-// the modification time of source.
+// Gives the folder made the mode (where the system has one), the owner and
+// group where they may be given, and the modification time of source; see
+// OutputFile::takeModeAndOwnerOf.
 void KeepFolderLook(const Folder& source, const Folder& made);
 
 // Makes everything written into the folder durable, its files and its

@@ -209,6 +209,12 @@ void CopyLink(const Folder& from, const std::string& name, const std::string& fr
     }
     if (::symlinkat(text.c_str(), fdOf(to), name.c_str()) != 0)
         throw FileError::linkNotCopied(fromPath, lastError());
+    // A link has no bits of its own to keep; its owner is kept as cp -a does.
+    struct stat source{}, made{};
+    if (::fstatat(fdOf(from), name.c_str(), &source, AT_SYMLINK_NOFOLLOW) == 0
+        && ::fstatat(fdOf(to), name.c_str(), &made, AT_SYMLINK_NOFOLLOW) == 0
+        && (made.st_uid != source.st_uid || made.st_gid != source.st_gid))
+        static_cast<void>(::fchownat(fdOf(to), name.c_str(), source.st_uid, source.st_gid, AT_SYMLINK_NOFOLLOW) == 0);
 }
 
 namespace {
@@ -238,7 +244,7 @@ void KeepMovieTime(const std::string& path, const Folder& to, const std::string&
 void KeepFolderLook(const Folder& source, const Folder& made)
 {
     struct stat st{};
-    if (::fstat(fdOf(source), &st) != 0 || ::fchmod(fdOf(made), st.st_mode & 0777) != 0)
+    if (::fstat(fdOf(source), &st) != 0 || KeepModeAndOwner(fdOf(made), st) != 0)
         throw FileError::cannotCreate(made.path(), lastError());
     const struct timespec times[2] = {{0, UTIME_OMIT}, st.st_mtim};
     ::futimens(fdOf(made), times);

@@ -30,6 +30,7 @@
 #else
 #include <csignal>
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -198,6 +199,11 @@ const std::vector<Node> PlayerNodes = {
     {"Contents/Frameworks", 'd', "", 0755},
     {"Contents/Locked", 'd', "", 0555},
     {"Contents/Dangling", 'l', "/nowhere/at/all"},
+    // Every mode bit, as cp -a keeps them: a setuid helper, a folder whose
+    // files take its group, one anyone may drop files into.
+    {"Contents/MacOS/helper", 'f', "setuid helper", 04755},
+    {"Contents/Shared/Drop", 'd', "", 01777},
+    {"Contents/Shared", 'd', "", 02775},
 };
 
 class MacBundleTest : public ::testing::Test {
@@ -692,6 +698,76 @@ TEST_F(MacBundleTest, CleanUpInAnotherRunCannotTakeTheBundleFromItsWriter)
     EXPECT_EQ(movieIn(dir.file("game.app")), movie);
     EXPECT_EQ(treeOf(dir.file("game.app")).size(), treeOf(player).size());
     EXPECT_EQ(dir.entries(), (std::vector<std::string>{"Player.app", "game.app", "movie.swf"}));
+}
+
+// The setuid and setgid bits of a copy are the player's only where its owner
+// and group are too: copied by a user who may not give them, a file of
+// another's stays without them, as cp -a leaves it.
+TEST(MacBundleModes, SetuidAndSetgidOnlyWithTheirOwner)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can make files of other owners";
+    TempDir dir;
+    const uid_t nobody = 65534;
+    const std::vector<Node> nodes = {
+        {"Contents/Resources/movie.swf", 'f', "the player's own", 0644},
+        {"Contents/MacOS/root's", 'f', "setuid", 04755},
+        {"Contents/MacOS/user's", 'f', "setuid", 04755},
+        {"Contents/MacOS/other's", 'f', "setuid", 04755},
+        {"Contents/Root's", 'd', "", 02775},
+        {"Contents/User's", 'd', "", 02775},
+        {"Contents/Drop", 'd', "", 01777},
+    };
+    makeTree(dir.file("Player.app"), nodes);
+    writeFile(dir.file("movie.swf"), bytesOf("movie"));
+    for (const char* path : {"Player.app/Contents/MacOS/user's", "Player.app/Contents/User's"})
+        ASSERT_EQ(::lchown(dir.file(path).c_str(), nobody, nobody), 0);
+    ASSERT_EQ(::lchown(dir.file("Player.app/Contents/MacOS/other's").c_str(), 1234, 5678), 0);
+    for (const auto& [path, mode] : std::vector<std::pair<std::string, mode_t>>{
+             {"Player.app/Contents/MacOS/root's", 04755}, {"Player.app/Contents/MacOS/user's", 04755},
+             {"Player.app/Contents/MacOS/other's", 04755}, {"Player.app/Contents/Root's", 02775},
+             {"Player.app/Contents/User's", 02775}}) {
+        ASSERT_EQ(::chmod(dir.file(path).c_str(), mode), 0); // chown took the bits
+    }
+    fs::create_directory(PathFromUtf8(dir.file("out")));
+    ASSERT_EQ(::chown(dir.file("out").c_str(), nobody, nobody), 0);
+
+    const auto look = [&](const std::string& path) {
+        struct stat st{};
+        ::lstat(path.c_str(), &st);
+        char text[64];
+        std::snprintf(text, sizeof text, "%04o %u:%u", static_cast<unsigned>(st.st_mode & 07777),
+                      static_cast<unsigned>(st.st_uid), static_cast<unsigned>(st.st_gid));
+        return std::string(text);
+    };
+    struct Case {
+        const char* what;
+        bool asNobody;
+        std::map<std::string, std::string> expected; // below the bundle
+    };
+    const std::vector<Case> cases = {
+        {"by root: every bit, with its owner and group", false,
+         {{"Contents/MacOS/root's", "4755 0:0"}, {"Contents/MacOS/user's", "4755 65534:65534"},
+          {"Contents/MacOS/other's", "4755 1234:5678"}, {"Contents/Root's", "2775 0:0"},
+          {"Contents/User's", "2775 65534:65534"}, {"Contents/Drop", "1777 0:0"}}},
+        {"by a user: the bits of its own files only", true,
+         {{"Contents/MacOS/root's", "0755 65534:65534"}, {"Contents/MacOS/user's", "4755 65534:65534"},
+          {"Contents/MacOS/other's", "0755 65534:65534"}, {"Contents/Root's", "0775 65534:65534"},
+          {"Contents/User's", "2775 65534:65534"}, {"Contents/Drop", "1777 65534:65534"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string target = dir.file(c.asNobody ? "out/game.app" : "game.app");
+        EXPECT_EQ(inChild([&] {
+                      if (c.asNobody && (::setgroups(0, nullptr) != 0 || ::setresgid(nobody, nobody, nobody) != 0
+                                         || ::setresuid(nobody, nobody, nobody) != 0))
+                          ::_exit(5);
+                      PackMacProjector(dir.file("movie.swf"), target, dir.file("Player.app"), CliRules().rules);
+                  }),
+                  0);
+        for (const auto& [path, expected] : c.expected)
+            EXPECT_EQ(look(target + "/" + path), expected) << path;
+    }
 }
 
 #else
