@@ -134,6 +134,26 @@ std::vector<std::string> removeAllButFolders(int dirFd, dev_t device)
     return folders;
 }
 
+// Opens the folder name in dirFd to empty it, never through a link. One whose
+// owner took away their own read permission is given it back first, through
+// a descriptor of that very folder (/proc/self/fd): a chmod by name could
+// follow a link swapped in meanwhile.
+Descriptor openToEmpty(int dirFd, const std::string& name)
+{
+    Descriptor opened(::openat(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+#ifdef O_PATH
+    if (opened || errno != EACCES)
+        return opened;
+    const Descriptor held(::openat(dirFd, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat st{};
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/self/fd/%d", held.get());
+    if (held && ::fstat(held.get(), &st) == 0 && ::chmod(path, (st.st_mode & 07777) | S_IRWXU) == 0)
+        opened = Descriptor(::openat(held.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+#endif
+    return opened;
+}
+
 // One folder on the way down from the top of a removal.
 struct RemovalLevel {
     std::string name; // in the folder above
@@ -175,7 +195,7 @@ void emptyFolder(int top)
         if (!level.folders.empty()) {
             const std::string name = std::move(level.folders.back());
             level.folders.pop_back();
-            Descriptor sub(::openat(current.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            Descriptor sub = openToEmpty(current.get(), name);
             struct stat subSt{};
             if (!sub || ::fstat(sub.get(), &subSt) != 0 || subSt.st_dev != device)
                 continue;

@@ -622,6 +622,7 @@ TEST_F(CliBundleTest, WhatARunPutsAsideGoesAtAnyDepthWithFewFilesOpen)
     struct Case {
         const char* what;
         std::function<void()> make;
+        bool asOwner = false; // without root's rights, as the owner of the tree
     };
     const std::vector<Case> cases = {
         {"an old bundle 600 folders deep, put aside", [&] {
@@ -630,11 +631,24 @@ TEST_F(CliBundleTest, WhatARunPutsAsideGoesAtAnyDepthWithFewFilesOpen)
          }},
         {"a temporary left 600 folders deep by a killed run",
          [&] { makeDeep(dir.file(".quendrel-0123456789abcdef.app.tmp"), 600); }},
+        {"an old bundle with folders its owner took read permission from",
+         [&] {
+             makeBundle("m.app", "an old movie");
+             makeDeep(dir.file("m.app/Contents/Private"), 3);
+             for (const char* folder : {"m.app/Contents/Private/d/d", "m.app/Contents/Private"})
+                 fs::permissions(dir.file(folder), fs::perms::owner_write | fs::perms::owner_exec);
+         },
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         c.make();
-        const Ending ending = runCli(dir.path(), {"pack", "--player", "Player.app", "m.swf"}, fewFiles);
+        const Ending ending = runCli(dir.path(), {"pack", "--player", "Player.app", "m.swf"}, [&] {
+            const int status = c.asOwner ? withoutRootsRights() : 0;
+            return status != 0 ? status : fewFiles();
+        });
+        if (ending.status == CannotPrepare)
+            GTEST_SKIP() << "no user namespace to drop root's rights in";
         EXPECT_EQ(ending.status, 0) << ending.err;
         EXPECT_EQ(ending.out, "m.swf -> m.app\n");
         EXPECT_EQ(treeOf(dir.file("m.app")), bundleOf("movie m"));
