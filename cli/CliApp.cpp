@@ -179,9 +179,14 @@ void check(const Options& options)
         throw UsageProblem{texts::PackNeedsPlayer};
     if (options.files.empty())
         throw UsageProblem{texts::NoFiles};
-    std::error_code ec;
-    if (options.out && !std::filesystem::is_directory(PathFromUtf8(*options.out), ec))
-        throw UsageProblem{texts::NoOutFolder + *options.out};
+    if (options.out) {
+        std::error_code ec;
+        const std::filesystem::file_status out = std::filesystem::status(PathFromUtf8(*options.out), ec);
+        if (std::filesystem::exists(out) && !std::filesystem::is_directory(out))
+            throw UsageProblem{texts::OutNotAFolder + *options.out};
+        if (!std::filesystem::is_directory(out))
+            throw UsageProblem{texts::NoOutFolder + *options.out};
+    }
 }
 
 // Each pair converted is a line on out, sent before the next pair starts, so

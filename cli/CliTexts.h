@@ -70,6 +70,7 @@ inline constexpr const char* ExtractAndInfo = "extract and info";
 inline constexpr const char* PackNeedsPlayer = "pack needs --player PLAYER";
 inline constexpr const char* NoFiles = "no files given";
 inline constexpr const char* NoOutFolder = "output folder does not exist: ";
+inline constexpr const char* OutNotAFolder = "output folder is not a folder: ";
 
 // The end of a walk: "extracted: 2, not projectors: 17, file errors: 0".
 inline constexpr const char* ExtractedCount = "extracted: ";

@@ -74,4 +74,26 @@ FileError FileError::linkNotCopied(const std::string& path, std::error_code reas
     return {Kind::CannotCreate, texts::LinkNotCopied + path, reason};
 }
 
+FileError FileError::notAMacProjector(const std::string& path)
+{
+    // A folder of a bundle's name that holds the user's files, or a file:
+    // replacing it would lose them.
+    return {Kind::NotABundle, texts::NotAMacProjector + path};
+}
+
+FileError FileError::replacedMeanwhile(const std::string& path)
+{
+    return {Kind::ReplacedMeanwhile, texts::ReplacedMeanwhile + path};
+}
+
+FileError FileError::cannotPlace(const std::string& path, std::error_code reason)
+{
+    // The last step of a long copy: the user learns what the system said, as
+    // nothing else tells why it failed there.
+    std::string why = reason.message();
+    while (!why.empty() && (why.back() == '\n' || why.back() == '\r' || why.back() == ' ' || why.back() == '.'))
+        why.pop_back();
+    return {Kind::CannotCreate, texts::CannotCreateFile + path + texts::ReasonColon + why, reason};
+}
+
 } // namespace quendrel

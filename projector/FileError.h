@@ -22,6 +22,8 @@ public:
         WrittenTwice,
         SourceIsLink,
         NotAFile,
+        NotABundle,
+        ReplacedMeanwhile,
     };
 
     FileError(Kind kind, std::string text, std::error_code reason = {});
@@ -46,6 +48,13 @@ public:
     static FileError sourceIsLink(const std::string& path);
     static FileError notAFile(const std::string& path);
     static FileError linkNotCopied(const std::string& path, std::error_code reason = {});
+    // A Mac bundle as pack's target: what stands under its name and is no
+    // Mac projector, which is never replaced; a name that other writers kept
+    // replacing while this one tried to; and "Cannot create file T: REASON"
+    // where the system refuses to put the bundle under its name.
+    static FileError notAMacProjector(const std::string& path);
+    static FileError replacedMeanwhile(const std::string& path);
+    static FileError cannotPlace(const std::string& path, std::error_code reason);
 
 private:
     Kind m_kind;

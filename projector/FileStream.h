@@ -114,6 +114,15 @@ public:
     // ones. Where files carry no such bits (Windows) it does nothing.
     void takePermissionsOf(const InputFile& input);
 
+    // Gives the target input's whole mode, the setuid, setgid and sticky bits
+    // too, and its owner and group, as `cp -a` copies a file. Where the owner
+    // and group cannot be given (another user's file, copied by one who is
+    // not root), the setuid and setgid bits are left off, so that no copy
+    // gains rights its owner never gave. Called once the bytes are written:
+    // a write by anyone but root drops those bits. Where files carry no
+    // modes (Windows) it does nothing.
+    void takeModeAndOwnerOf(const InputFile& input);
+
     void write(const void* data, std::size_t n);
 
     // Appends n bytes of input starting at offset; throws "Stream read error"

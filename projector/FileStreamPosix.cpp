@@ -70,14 +70,21 @@ void removeStaleTemporariesIn(int dirFd)
     while (const dirent* entry = ::readdir(dir)) {
         if (!IsTemporaryName(entry->d_name))
             continue;
-        const int fd = ::openat(dirFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        // Only a regular file is ours. A FIFO, a device or a link of that
+        // name (an archive unpacked as root may hold one) is never opened:
+        // opening a device may already do something, a tape's rewind say.
+        struct stat looked{};
+        if (::fstatat(dirFd, entry->d_name, &looked, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(looked.st_mode))
+            continue;
+        const int fd = ::openat(dirFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         if (fd < 0)
             continue;
         struct stat st{};
-        // Unlinked while the lock is held, so that no writer can take the
-        // lock on a file that is about to lose its name.
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)
-            && sameFile(fd, dirFd, entry->d_name))
+        // The file looked at, still under its name. Unlinked while the lock
+        // is held, so that no writer can take the lock on a file that is
+        // about to lose its name.
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && identityOf(st) == identityOf(looked)
+            && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && sameFile(fd, dirFd, entry->d_name))
             ::unlinkat(dirFd, entry->d_name, 0);
         ::close(fd);
     }
@@ -398,6 +405,12 @@ void OutputFile::refuseSameFileAs(const InputFile& input) const
 void OutputFile::takePermissionsOf(const InputFile& input)
 {
     if (::fchmod(m_impl->fd, input.impl().st.st_mode & 0777) != 0)
+        throw FileError::cannotCreate(m_impl->path, lastError());
+}
+
+void OutputFile::takeModeAndOwnerOf(const InputFile& input)
+{
+    if (detail::KeepModeAndOwner(m_impl->fd, input.impl().st) != 0)
         throw FileError::cannotCreate(m_impl->path, lastError());
 }
 

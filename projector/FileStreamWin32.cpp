@@ -41,8 +41,8 @@ using detail::renameByHandle;
 using detail::toWide;
 
 // A writer holds its temporary with no sharing for as long as it lives, so
-// one that can be opened exclusively belongs to a run that was killed; the
-// delete-on-close open removes it in the same step.
+// one that can be opened exclusively belongs to a run that was killed; held
+// so, it is marked for deletion once it proves a plain file.
 void removeStaleTemporariesIn(const std::wstring& folder)
 {
     const std::wstring pattern = forApi(inFolder(folder, L".quendrel-*.tmp"));
@@ -52,13 +52,24 @@ void removeStaleTemporariesIn(const std::wstring& folder)
     if (find == INVALID_HANDLE_VALUE)
         return;
     do {
-        if (entry.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))
+        // Only a plain file is ours: a folder, a link or a device of that
+        // name is not.
+        if (entry.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE))
             continue;
         if (!IsTemporaryName(Utf8FromUtf16(entry.cFileName)))
             continue;
         const std::wstring path = forApi(inFolder(folder, entry.cFileName));
-        Handle stale(::CreateFileW(path.c_str(), DELETE, 0, nullptr, OPEN_EXISTING,
-                                   FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+        // Fails while its writer holds it. What is held is looked at again:
+        // the name may lead to something else since it was listed.
+        Handle stale(::CreateFileW(path.c_str(), DELETE | FILE_READ_ATTRIBUTES, 0, nullptr, OPEN_EXISTING,
+                                   FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+        BY_HANDLE_FILE_INFORMATION info{};
+        if (!stale || ::GetFileType(stale.get()) != FILE_TYPE_DISK
+            || !::GetFileInformationByHandle(stale.get(), &info)
+            || (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)))
+            continue;
+        FILE_DISPOSITION_INFO dispose{TRUE};
+        ::SetFileInformationByHandle(stale.get(), FileDispositionInfo, &dispose, sizeof dispose);
     } while (::FindNextFileW(find, &entry));
     ::FindClose(find);
 }
@@ -319,6 +330,8 @@ void OutputFile::refuseSameFileAs(const InputFile& input) const
 
 // Windows tells a program by its name, not by a permission bit.
 void OutputFile::takePermissionsOf(const InputFile&) {}
+
+void OutputFile::takeModeAndOwnerOf(const InputFile&) {}
 
 void OutputFile::write(const void* data, std::size_t n) { writeAll(m_impl->handle.get(), data, n); }
 

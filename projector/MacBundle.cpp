@@ -39,6 +39,21 @@ std::string temporaryNameEndingIn(std::string_view suffix)
     return name.append(suffix);
 }
 
+// The folder name in parent, looked at a moment before; one that has become
+// a link by the time it is opened is refused as the link it is.
+Folder openLookedAt(const Folder& parent, const std::string& name, const std::string& path)
+{
+    try {
+        return Folder(parent, name, path);
+    } catch (const FileError& error) {
+        // The system's word for a link not followed, or the look again.
+        if (error.reason() == std::errc::too_many_symbolic_link_levels
+            || detail::EntryKindOf(parent, name) == detail::EntryKind::Link)
+            throw FileError::sourceIsLink(path);
+        throw;
+    }
+}
+
 // The folder name in parent on the way to the movie; nullopt where there is
 // none, which makes the bundle no projector.
 std::optional<Folder> stepInto(const Folder& parent, const char* name)
@@ -50,7 +65,7 @@ std::optional<Folder> stepInto(const Folder& parent, const char* name)
     case detail::EntryKind::Link:
         throw FileError::sourceIsLink(path);
     default:
-        return Folder(parent, name, path); // anything but a folder is "Cannot open folder"
+        return openLookedAt(parent, name, path); // anything but a folder is "Cannot open folder"
     }
 }
 
@@ -186,7 +201,7 @@ public:
             const std::string toPath = joinPath(to.path(), entry.name);
             switch (entry.kind) {
             case detail::EntryKind::Folder: {
-                const Folder sub(from, entry.name, fromPath);
+                const Folder sub = openLookedAt(from, entry.name, fromPath);
                 const Folder made = Folder::Make(to, entry.name, toPath);
                 copyFolder(sub, made, below, depth + 1);
                 movieWayMet = movieWayMet || below != Level::Inside;
@@ -221,8 +236,8 @@ private:
     {
         const InputFile input(from, name, fromPath);
         OutputFile output(to, name, toPath, InsideTheCopy);
-        output.takePermissionsOf(input);
         output.copyFrom(input, 0, input.size());
+        output.takeModeAndOwnerOf(input);
         output.commit();
         detail::KeepTime(from, to, name);
     }
@@ -230,8 +245,8 @@ private:
     void putMovie(const Folder& resources) const
     {
         OutputFile output(resources, MacMovieName, joinPath(resources.path(), MacMovieName), InsideTheCopy);
-        output.takePermissionsOf(m_movie);
         output.copyFrom(m_movie, 0, m_movie.size());
+        output.takeModeAndOwnerOf(m_movie);
         output.commit();
         detail::KeepMovieTime(m_moviePath, resources, MacMovieName);
     }
@@ -251,12 +266,17 @@ private:
     const std::string& m_moviePath;
 };
 
+// Bundles written side by side onto one name each find the other's bundle
+// there now and then, where they looked at another; each such find is a look
+// again, and a name that changes this often is given up on.
+constexpr int PlaceAttempts = 16;
+
 // The target's folder, its name there, and the bundle it holds now.
 struct BundleTarget {
     std::optional<Folder> parent;
     std::string name;
-    std::string path; // the parent's path joined with name
-    std::optional<FileIdentity> existing;
+    std::string path; // the parent's path joined with name, where there is one
+    std::optional<Folder> old;
 };
 
 void openTargetFolder(BundleTarget& target, const std::filesystem::path& where, const std::string& targetPath)
@@ -269,7 +289,87 @@ void openTargetFolder(BundleTarget& target, const std::filesystem::path& where, 
     } catch (const FileError& error) {
         throw FileError::cannotCreate(targetPath, error.reason());
     }
-    target.path = joinPath(target.parent->path(), target.name);
+    // As the user spelt it, for the texts of errors: "game.app", not "./game.app".
+    target.path = where.has_parent_path() ? joinPath(target.parent->path(), target.name) : target.name;
+}
+
+// Whether the folder reads as a Mac projector, as MacProjector::open reads
+// one: Contents and Resources folders and movie.swf a plain file, none of
+// them a link. Only such a folder is replaced by a bundle: any other is the
+// user's (photos.app holding photos), or an application of another kind.
+// Throws "Cannot open folder P" for a folder on the way that cannot be read.
+bool readsAsMacProjector(const Folder& bundle)
+{
+    const auto folderIn = [](const Folder& parent, const char* name) -> std::optional<Folder> {
+        if (detail::EntryKindOf(parent, name) != detail::EntryKind::Folder)
+            return std::nullopt;
+        return Folder(parent, name, joinPath(parent.path(), name));
+    };
+    const std::optional<Folder> contents = folderIn(bundle, MacContentsName);
+    const std::optional<Folder> resources = contents ? folderIn(*contents, MacResourcesName) : std::nullopt;
+    return resources && detail::EntryKindOf(*resources, MacMovieName) == detail::EntryKind::File;
+}
+
+// Whether name in parent is the folder of that identity, itself, not a link.
+bool stillUnder(const Folder& parent, const std::string& name, const std::string& path, const FileIdentity& identity)
+{
+    try {
+        return Folder(parent, name, path).identity() == identity;
+    } catch (const FileError&) {
+        return false;
+    }
+}
+
+// Looks at what the target's name holds now, in the folder looked at first:
+// nothing, or a Mac projector that may be replaced, held open as target.old.
+void lookAtName(BundleTarget& target, const std::string& targetPath, const ConversionRules& rules)
+{
+    for (int attempt = 1;; ++attempt) {
+        target.old.reset();
+        switch (detail::EntryKindOf(*target.parent, target.name)) {
+        case detail::EntryKind::Missing:
+            return;
+        case detail::EntryKind::Folder:
+            break;
+        case detail::EntryKind::Link:
+            if (rules.links == TargetLinks::Refuse)
+                throw FileError::targetIsLink(targetPath);
+            // A link where the one followed led: another writer's doing.
+            throw FileError::cannotCreate(targetPath, std::make_error_code(std::errc::too_many_symbolic_link_levels));
+        default: // a file, a FIFO, a device
+            throw FileError::notAMacProjector(targetPath);
+        }
+        std::optional<Folder> opened;
+        try {
+            opened.emplace(*target.parent, target.name, target.path);
+        } catch (const FileError&) {
+            // Gone or no folder any more since the look, and maybe back by
+            // now: a look again tells what the name holds.
+            if (attempt < PlaceAttempts)
+                continue;
+            throw;
+        }
+        Folder& old = *opened;
+        std::optional<FileError> unreadable;
+        bool projector = false;
+        try {
+            projector = readsAsMacProjector(old);
+        } catch (const FileError& error) {
+            unreadable = error;
+        }
+        if (!projector) {
+            // A bundle that another writer has just put aside and is removing
+            // reads as none: what counts is what the name holds once looked at.
+            if (attempt < PlaceAttempts && !stillUnder(*target.parent, target.name, target.path, old.identity()))
+                continue;
+            throw unreadable ? *unreadable : FileError::notAMacProjector(targetPath);
+        }
+        if (rules.ledger)
+            if (const std::string* first = rules.ledger->writerOf(old.identity()))
+                throw FileError::writtenBefore(*first);
+        target.old = std::move(old);
+        return;
+    }
 }
 
 BundleTarget lookAtTarget(const std::string& targetPath, const ConversionRules& rules)
@@ -279,8 +379,7 @@ BundleTarget lookAtTarget(const std::string& targetPath, const ConversionRules& 
         where = where.parent_path(); // "game.app/"
     BundleTarget target;
     openTargetFolder(target, where, targetPath);
-    detail::EntryKind kind = detail::EntryKindOf(*target.parent, target.name);
-    if (kind == detail::EntryKind::Link) {
+    if (detail::EntryKindOf(*target.parent, target.name) == detail::EntryKind::Link) {
         if (rules.links == TargetLinks::Refuse)
             throw FileError::targetIsLink(targetPath);
         // The link stays; the folder it names, wherever it lies, is replaced.
@@ -289,46 +388,44 @@ BundleTarget lookAtTarget(const std::string& targetPath, const ConversionRules& 
         if (ec)
             throw FileError::cannotCreate(targetPath, ec);
         openTargetFolder(target, resolved, targetPath);
-        kind = detail::EntryKindOf(*target.parent, target.name);
     }
-    if (kind == detail::EntryKind::Folder) {
-        target.existing = Folder(*target.parent, target.name, target.path).identity();
-        if (rules.ledger)
-            if (const std::string* first = rules.ledger->writerOf(*target.existing))
-                throw FileError::writtenBefore(*first);
-    } else if (kind != detail::EntryKind::Missing) {
-        throw FileError::cannotCreate(targetPath, std::make_error_code(std::errc::not_a_directory));
-    }
+    lookAtName(target, targetPath, rules);
     return target;
 }
 
 // Replacing the target removes the old bundle, and the copy is read while it
 // is written: neither may be the other, or hold it, nor may the old bundle
 // hold the movie.
-void refuseOverlap(const BundleTarget& target, const Folder& player, const std::string& moviePath,
-                   const std::string& targetPath)
-{
-    const auto refuse = [&] {
-        return FileError::cannotCreate(targetPath, std::make_error_code(std::errc::file_exists));
-    };
-    if (detail::FolderHolds(player, *target.parent))
-        throw refuse();
-    if (!target.existing)
-        return;
-    const Folder old(*target.parent, target.name, target.path);
-    if (old.identity() != *target.existing || detail::FolderHolds(old, player))
-        throw refuse();
-    std::error_code ec;
-    const std::filesystem::path movie = std::filesystem::canonical(PathFromUtf8(moviePath), ec);
-    std::optional<Folder> movieFolder;
-    try {
-        if (!ec)
-            movieFolder.emplace(Utf8FromPath(detail::FolderOf(movie)));
-    } catch (const FileError&) {
-        // The movie is open already; only a folder above it vanished since.
+class Overlap {
+public:
+    Overlap(const Folder& player, const std::string& moviePath) : m_player(player)
+    {
+        std::error_code ec;
+        const std::filesystem::path movie = std::filesystem::canonical(PathFromUtf8(moviePath), ec);
+        try {
+            if (!ec)
+                m_movieFolder.emplace(Utf8FromPath(detail::FolderOf(movie)));
+        } catch (const FileError&) {
+            // The movie is open already; only a folder above it vanished since.
+        }
     }
-    if (movieFolder && detail::FolderHolds(old, *movieFolder))
-        throw refuse();
+
+    bool withParent(const Folder& parent) const { return detail::FolderHolds(m_player, parent); }
+
+    bool withOld(const Folder& old) const
+    {
+        return detail::FolderHolds(old, m_player) || (m_movieFolder && detail::FolderHolds(old, *m_movieFolder));
+    }
+
+private:
+    const Folder& m_player;
+    std::optional<Folder> m_movieFolder;
+};
+
+void refuseOverlap(const BundleTarget& target, const Overlap& overlap, const std::string& targetPath)
+{
+    if (overlap.withParent(*target.parent) || (target.old && overlap.withOld(*target.old)))
+        throw FileError::cannotCreate(targetPath, std::make_error_code(std::errc::file_exists));
 }
 
 } // namespace
@@ -336,10 +433,12 @@ void refuseOverlap(const BundleTarget& target, const Folder& player, const std::
 void PackMacProjector(const std::string& moviePath, const std::string& targetBundlePath,
                       const std::string& playerBundlePath, const ConversionRules& rules)
 {
-    const BundleTarget target = lookAtTarget(targetBundlePath, rules);
+    // Looked at first, so that a target that may not be replaced costs no copy.
+    BundleTarget target = lookAtTarget(targetBundlePath, rules);
     const Folder player(playerBundlePath);
     const InputFile movie(moviePath, rules.sharing);
-    refuseOverlap(target, player, moviePath, targetBundlePath);
+    const Overlap overlap(player, moviePath);
+    refuseOverlap(target, overlap, targetBundlePath);
 
     // Keyed apart from the files' clean-up of the same folder.
     if (detail::FirstVisitTo(PathFromUtf8(target.parent->path()) / BundleTemporarySuffix))
@@ -348,7 +447,25 @@ void PackMacProjector(const std::string& moviePath, const std::string& targetBun
     BundleCopy(movie, moviePath).copyFolder(player, temporary.folder(), Level::Bundle, 0);
     detail::SyncWritten(temporary.folder());
     detail::AtBundleStep(detail::BundleStep::Filled);
-    temporary.putInPlace(target.name, target.existing);
+
+    // What another writer put under the name while this one copied is looked
+    // at as the old bundle was: replaced only when it reads as a projector.
+    const auto replaceable = [&](const Folder& displaced) {
+        try {
+            return readsAsMacProjector(displaced) && !overlap.withOld(displaced);
+        } catch (const FileError&) {
+            return false;
+        }
+    };
+    for (int attempt = 0;; ++attempt) {
+        if (attempt == PlaceAttempts)
+            throw FileError::replacedMeanwhile(targetBundlePath);
+        // The copy took a while: the name is looked at again just before.
+        lookAtName(target, targetBundlePath, rules);
+        refuseOverlap(target, overlap, targetBundlePath);
+        if (temporary.putInPlace(target.name, target.old ? &*target.old : nullptr, replaceable))
+            break;
+    }
     if (rules.ledger)
         rules.ledger->record(temporary.folder().identity(), moviePath);
 }

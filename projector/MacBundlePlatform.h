@@ -30,8 +30,9 @@ EntryKind EntryKindOf(const Folder& folder, const std::string& name);
 // sorted by name (bytes).
 std::vector<BundleEntry> BundleEntriesOf(const Folder& folder);
 
-// Makes name in to a symbolic link with the target text of name in from.
-// fromPath is the source link's path, for the error's text.
+// Makes name in to a symbolic link with the target text of name in from,
+// and the source link's owner and group where the system lets this process
+// give them. fromPath is the source link's path, for the error's text.
 void CopyLink(const Folder& from, const std::string& name, const std::string& fromPath, const Folder& to);
 
 // Gives the file, link or folder name in to the modification time of name
@@ -39,8 +40,9 @@ void CopyLink(const Folder& from, const std::string& name, const std::string& fr
 void KeepTime(const Folder& from, const Folder& to, const std::string& name);
 // Gives name in to the modification time of the file at path.
 void KeepMovieTime(const std::string& path, const Folder& to, const std::string& name);
-// Gives the folder made the permission bits (where the system has them) and
-// the modification time of source.
+// Gives the folder made the mode (where the system has one), the owner and
+// group where they may be given, and the modification time of source; see
+// OutputFile::takeModeAndOwnerOf.
 void KeepFolderLook(const Folder& source, const Folder& made);
 
 // Makes everything written into the folder durable, its files and its
@@ -57,6 +59,7 @@ bool FolderHolds(const Folder& outer, const Folder& inner);
 enum class BundleStep {
     Made,           // the temporary exists, not yet held by its writer
     Filled,         // the temporary is complete, not yet in place
+    Checked,        // the old bundle is looked at and held, not yet put aside
     BetweenRenames, // the old bundle is aside, the new one not yet in place
     Placed,         // the new bundle is in place, the old one not yet removed
 };
@@ -92,7 +95,8 @@ inline void AtBundleStep(BundleStep step)
 // without putInPlace, it is removed with all it holds.
 class BundleTemporary {
 public:
-    // targetPath names the bundle to be, for the texts of errors.
+    // targetPath names the bundle to be, for the texts of errors. parent
+    // outlives the temporary.
     BundleTemporary(const Folder& parent, const std::string& targetPath);
     ~BundleTemporary();
     BundleTemporary(const BundleTemporary&) = delete;
@@ -100,11 +104,18 @@ public:
 
     const Folder& folder() const noexcept;
 
-    // Puts the bundle under name in parent: in place of the folder there
-    // whose identity is existing, or where there is none. The old bundle is
-    // then removed. On failure the old one is there as it was, and the
-    // temporary is removed by the destructor.
-    void putInPlace(const std::string& name, const std::optional<FileIdentity>& existing);
+    // Puts the bundle under name in parent: in place of old, the folder there
+    // that the caller looked at (held open in parent), or where there is none
+    // (nullptr). The folder put aside is removed only when it is old, or when
+    // replaceable says so of it: a writer beside this one may have put its
+    // own bundle there since the look. False, with nothing changed, when
+    // name holds something else by then (another writer's bundle where none
+    // was, or what replaceable refuses): the caller looks again. Throws
+    // "Cannot create file T: REASON" when the system refuses the renames;
+    // the old one is then there as it was, and the temporary is removed by
+    // the destructor.
+    bool putInPlace(const std::string& name, const Folder* old,
+                    const std::function<bool(const Folder&)>& replaceable);
 
     struct Impl;
 

@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -24,8 +26,6 @@ namespace {
 constexpr int TemporaryAttempts = 100;
 // Longer than any file system stores; a link text past it is refused.
 constexpr std::size_t MaxLinkText = 1 << 16;
-// The removal of a tree goes deeper than any copy makes one, and no further.
-constexpr int MaxRemovalDepth = 2 * MaxBundleDepth;
 
 std::error_code lastError() { return {errno, std::generic_category()}; }
 
@@ -52,6 +52,16 @@ public:
     }
     Descriptor(const Descriptor&) = delete;
     Descriptor& operator=(const Descriptor&) = delete;
+    Descriptor(Descriptor&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
+    Descriptor& operator=(Descriptor&& other) noexcept
+    {
+        if (this != &other) {
+            if (m_fd >= 0)
+                ::close(m_fd);
+            m_fd = std::exchange(other.m_fd, -1);
+        }
+        return *this;
+    }
 
     int get() const noexcept { return m_fd; }
     explicit operator bool() const noexcept { return m_fd >= 0; }
@@ -95,30 +105,116 @@ bool forEachEntry(int dirFd, F&& f)
     return whole;
 }
 
-// Removes everything in the folder dirFd holds, relative to it, never
-// following a link; what cannot be removed stays.
-void emptyFolder(int dirFd, int depth)
+bool isAt(const Descriptor& fd, const FileIdentity& identity)
+{
+    struct stat st{};
+    return fd && ::fstat(fd.get(), &st) == 0 && identityOf(st) == identity;
+}
+
+// Removes every entry of the folder dirFd holds but its folders, never
+// following a link, and tells the names of the folders on device, to be
+// emptied in turn; what cannot be removed stays.
+std::vector<std::string> removeAllButFolders(int dirFd, dev_t device)
 {
     struct stat st{};
     // A copied folder may have come without write permission for its owner.
     if (::fstat(dirFd, &st) == 0 && (st.st_mode & S_IRWXU) != S_IRWXU)
         ::fchmod(dirFd, (st.st_mode & 07777) | S_IRWXU);
-    std::vector<std::string> names;
+    std::vector<std::string> names, folders;
     forEachEntry(dirFd, [&](std::string name, unsigned char) { names.push_back(std::move(name)); });
-    for (const std::string& name : names) {
+    for (std::string& name : names) {
         struct stat entry{};
         if (::fstatat(dirFd, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0)
             continue;
-        if (!S_ISDIR(entry.st_mode)) {
+        if (!S_ISDIR(entry.st_mode))
             ::unlinkat(dirFd, name.c_str(), 0);
+        else if (entry.st_dev == device) // never into another file system mounted there
+            folders.push_back(std::move(name));
+    }
+    return folders;
+}
+
+// Opens the folder name in dirFd to empty it, never through a link. One whose
+// owner took away their own read permission is given it back first, through
+// a descriptor of that very folder (/proc/self/fd): a chmod by name could
+// follow a link swapped in meanwhile.
+Descriptor openToEmpty(int dirFd, const std::string& name)
+{
+    Descriptor opened(::openat(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+#ifdef O_PATH
+    if (opened || errno != EACCES)
+        return opened;
+    const Descriptor held(::openat(dirFd, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat st{};
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/self/fd/%d", held.get());
+    if (held && ::fstat(held.get(), &st) == 0 && ::chmod(path, (st.st_mode & 07777) | S_IRWXU) == 0)
+        opened = Descriptor(::openat(held.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+#endif
+    return opened;
+}
+
+// One folder on the way down from the top of a removal.
+struct RemovalLevel {
+    std::string name; // in the folder above
+    FileIdentity identity;
+    std::vector<std::string> folders; // still to be emptied and removed
+};
+
+// The folder of the deepest level, opened again from top by the names on the
+// way, each checked by its identity; none where one has changed.
+Descriptor reopenFromTop(int top, const std::vector<RemovalLevel>& levels)
+{
+    Descriptor at(::fcntl(top, F_DUPFD_CLOEXEC, 0));
+    for (std::size_t i = 1; at && i < levels.size(); ++i) {
+        Descriptor next(::openat(at.get(), levels[i].name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!isAt(next, levels[i].identity))
+            return Descriptor();
+        at = std::move(next);
+    }
+    return at;
+}
+
+// Removes everything in the folder top holds, relative to it, never following
+// a link; what cannot be removed stays. A tree may be any depth, as deep as a
+// hostile one was made: the walk keeps the names on its way, not a frame of
+// the stack or a descriptor for each folder. It goes up again through "..",
+// checked by identity, and from the top by those names where ".." leads
+// elsewhere (the folder was moved meanwhile).
+void emptyFolder(int top)
+{
+    struct stat st{};
+    Descriptor current(::fcntl(top, F_DUPFD_CLOEXEC, 0));
+    if (!current || ::fstat(current.get(), &st) != 0)
+        return;
+    const dev_t device = st.st_dev;
+    std::vector<RemovalLevel> levels;
+    levels.push_back({{}, identityOf(st), removeAllButFolders(current.get(), device)});
+    for (;;) {
+        RemovalLevel& level = levels.back();
+        if (!level.folders.empty()) {
+            const std::string name = std::move(level.folders.back());
+            level.folders.pop_back();
+            Descriptor sub = openToEmpty(current.get(), name);
+            struct stat subSt{};
+            if (!sub || ::fstat(sub.get(), &subSt) != 0 || subSt.st_dev != device)
+                continue;
+            std::vector<std::string> folders = removeAllButFolders(sub.get(), device);
+            current = std::move(sub);
+            levels.push_back({name, identityOf(subSt), std::move(folders)});
             continue;
         }
-        if (depth >= MaxRemovalDepth)
-            continue;
-        const Descriptor sub(::openat(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (sub)
-            emptyFolder(sub.get(), depth + 1);
-        ::unlinkat(dirFd, name.c_str(), AT_REMOVEDIR);
+        if (levels.size() == 1)
+            return;
+        const std::string name = std::move(level.name);
+        levels.pop_back();
+        Descriptor up(::openat(current.get(), "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!isAt(up, levels.back().identity))
+            up = reopenFromTop(top, levels);
+        if (!up)
+            return;
+        current = std::move(up);
+        ::unlinkat(current.get(), name.c_str(), AT_REMOVEDIR);
     }
 }
 
@@ -128,7 +224,7 @@ void removeTree(int fd, int dirFd, const std::string& name)
 {
     if (!sameEntry(fd, dirFd, name))
         return;
-    emptyFolder(fd, 0);
+    emptyFolder(fd);
     ::unlinkat(dirFd, name.c_str(), AT_REMOVEDIR);
 }
 
@@ -145,6 +241,21 @@ bool renameNoReplace(int dirFd, const std::string& from, const std::string& to)
         return false;
 #endif
     return ::renameat(dirFd, from.c_str(), dirFd, to.c_str()) == 0;
+}
+
+// Renames from to a fresh name of newName's making, never over an entry of
+// that name: the name given, or none (errno) when the rename failed.
+std::string renameToFresh(int dirFd, const std::string& from, std::string (*newName)())
+{
+    for (int attempt = 0; attempt < TemporaryAttempts; ++attempt) {
+        std::string to = newName();
+        if (renameNoReplace(dirFd, from, to))
+            return to;
+        if (errno != EEXIST)
+            return {};
+    }
+    errno = EEXIST;
+    return {};
 }
 
 bool exchange(int dirFd, const std::string& a, const std::string& b)
@@ -209,6 +320,12 @@ void CopyLink(const Folder& from, const std::string& name, const std::string& fr
     }
     if (::symlinkat(text.c_str(), fdOf(to), name.c_str()) != 0)
         throw FileError::linkNotCopied(fromPath, lastError());
+    // A link has no bits of its own to keep; its owner is kept as cp -a does.
+    struct stat source{}, made{};
+    if (::fstatat(fdOf(from), name.c_str(), &source, AT_SYMLINK_NOFOLLOW) == 0
+        && ::fstatat(fdOf(to), name.c_str(), &made, AT_SYMLINK_NOFOLLOW) == 0
+        && (made.st_uid != source.st_uid || made.st_gid != source.st_gid))
+        static_cast<void>(::fchownat(fdOf(to), name.c_str(), source.st_uid, source.st_gid, AT_SYMLINK_NOFOLLOW) == 0);
 }
 
 namespace {
@@ -238,7 +355,7 @@ void KeepMovieTime(const std::string& path, const Folder& to, const std::string&
 void KeepFolderLook(const Folder& source, const Folder& made)
 {
     struct stat st{};
-    if (::fstat(fdOf(source), &st) != 0 || ::fchmod(fdOf(made), st.st_mode & 0777) != 0)
+    if (::fstat(fdOf(source), &st) != 0 || KeepModeAndOwner(fdOf(made), st) != 0)
         throw FileError::cannotCreate(made.path(), lastError());
     const struct timespec times[2] = {{0, UTIME_OMIT}, st.st_mtim};
     ::futimens(fdOf(made), times);
@@ -280,6 +397,7 @@ bool FolderHolds(const Folder& outer, const Folder& inner)
 // the name gone once it holds the lock, and makes another.
 struct BundleTemporary::Impl {
     std::string targetPath;
+    const Folder* parent = nullptr;
     int parentFd = -1;
     std::string name; // while the folder is a temporary
     std::optional<Folder> folder;
@@ -307,6 +425,7 @@ BundleTemporary::BundleTemporary(const Folder& parent, const std::string& target
 {
     Impl& d = *m_impl;
     d.targetPath = targetPath;
+    d.parent = &parent;
     d.parentFd = ::fcntl(fdOf(parent), F_DUPFD_CLOEXEC, 0);
     if (d.parentFd < 0)
         throw d.cannotCreate(lastError());
@@ -345,53 +464,135 @@ BundleTemporary::~BundleTemporary() = default;
 
 const Folder& BundleTemporary::folder() const noexcept { return *m_impl->folder; }
 
-void BundleTemporary::putInPlace(const std::string& name, const std::optional<FileIdentity>& existing)
+namespace {
+
+// What stands under name in the folder the temporary lies in, held as a
+// Folder; none where it is no folder (a link, a file) or cannot be opened.
+std::optional<Folder> folderUnder(const BundleTemporary::Impl& d, const std::string& name)
+{
+    try {
+        return Folder(*d.parent, name, Utf8FromPath(PathFromUtf8(d.parent->path()) / PathFromUtf8(name)));
+    } catch (const FileError&) {
+        return std::nullopt;
+    }
+}
+
+// Whether name holds the very folder that fd holds.
+bool holds(int dirFd, const std::string& name, const FileIdentity& identity)
+{
+    struct stat st{};
+    return ::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && identityOf(st) == identity;
+}
+
+} // namespace
+
+bool BundleTemporary::putInPlace(const std::string& name, const Folder* old,
+                                 const std::function<bool(const Folder&)>& replaceable)
 {
     Impl& d = *m_impl;
     const int dirFd = d.parentFd;
-    if (!existing) {
-        if (!renameNoReplace(dirFd, d.name, name))
-            throw d.cannotCreate(lastError());
+    // Whether the temporary itself lost its name, which no look again mends.
+    const auto lost = [&] {
+        const int error = errno;
+        const bool gone = !holds(dirFd, d.name, d.folder->identity());
+        errno = error;
+        return gone;
+    };
+    const auto placed = [&] {
         d.placed = true;
         ::fsync(dirFd);
         AtBundleStep(BundleStep::Placed);
-        return;
-    }
-
-    const Descriptor old(::openat(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    struct stat st{};
-    if (!old || ::fstat(old.get(), &st) != 0 || identityOf(st) != *existing)
-        throw d.cannotCreate(std::make_error_code(std::errc::device_or_resource_busy)); // changed since looked at
-    // Held, so that no clean-up takes it while it bears a temporary's name.
-    ::flock(old.get(), LOCK_EX | LOCK_NB);
-
-    std::string oldName; // where the old bundle is once the new one has its name
-    if (exchange(dirFd, d.name, name)) {
-        oldName = d.name;
-    } else {
-        if (!unsupported(errno))
-            throw d.cannotCreate(lastError());
-        // Two renames: the old bundle aside, under a name no clean-up takes,
-        // so that a kill between them loses nothing; back on failure.
-        const std::string aside = NewBundleAsideName();
-        if (!renameNoReplace(dirFd, name, aside))
-            throw d.cannotCreate(lastError());
-        AtBundleStep(BundleStep::BetweenRenames);
+    };
+    if (!old) {
+        AtBundleStep(BundleStep::Checked);
         if (!renameNoReplace(dirFd, d.name, name)) {
-            const std::error_code reason = lastError();
-            renameNoReplace(dirFd, aside, name);
-            throw d.cannotCreate(reason);
+            if (errno == EEXIST || errno == ENOTEMPTY)
+                return false; // another writer's bundle came first: replaced once looked at
+            throw FileError::cannotPlace(d.targetPath, lastError());
         }
-        // Superseded now: a temporary that the next clean-up may take.
-        oldName = NewBundleTemporaryName();
-        if (!renameNoReplace(dirFd, aside, oldName))
-            oldName = aside;
+        placed();
+        return true;
     }
-    d.placed = true;
+
+    // Held, so that no clean-up takes it while it bears a temporary's name.
+    ::flock(fdOf(*old), LOCK_EX | LOCK_NB);
+    AtBundleStep(BundleStep::Checked);
+
+    // The folder put aside, held: the old bundle, or what took its place
+    // since it was looked at and reads as a projector too.
+    std::optional<Folder> other;
+    const auto putAside = [&](const std::string& under) -> const Folder* {
+        if (holds(dirFd, under, old->identity()))
+            return old;
+        other = folderUnder(d, under);
+        if (other)
+            ::flock(fdOf(*other), LOCK_EX | LOCK_NB);
+        return other && holds(dirFd, under, other->identity()) && replaceable(*other) ? &*other : nullptr;
+    };
+
+    if (exchange(dirFd, d.name, name)) {
+        const Folder* aside = putAside(d.name);
+        if (!aside) {
+            // Something else was swapped in between the look and the
+            // exchange: it goes back under its name, untouched.
+            if (!exchange(dirFd, d.name, name))
+                throw FileError::cannotPlace(d.targetPath, lastError());
+            return false;
+        }
+        placed();
+        removeTree(fdOf(*aside), dirFd, d.name);
+        ::fsync(dirFd);
+        return true;
+    }
+    if (!unsupported(errno)) {
+        if (errno == ENOENT && !lost())
+            return false; // taken away since the look
+        throw FileError::cannotPlace(d.targetPath, lastError());
+    }
+
+    // Two renames: the old bundle aside, under a name no clean-up takes, so
+    // that a kill between them loses nothing; back on failure.
+    const std::string asideName = renameToFresh(dirFd, name, NewBundleAsideName);
+    if (asideName.empty()) {
+        if (errno == ENOENT && !lost())
+            return false;
+        throw FileError::cannotPlace(d.targetPath, lastError());
+    }
+    const Folder* aside = putAside(asideName);
+    if (!aside) {
+        renameNoReplace(dirFd, asideName, name);
+        return false;
+    }
+    AtBundleStep(BundleStep::BetweenRenames);
+    if (!renameNoReplace(dirFd, d.name, name)) {
+        const std::error_code reason = lastError();
+        const bool taken = reason == std::errc::file_exists || reason == std::errc::directory_not_empty;
+        if (renameNoReplace(dirFd, asideName, name)) {
+            if (taken)
+                return false; // another writer held the name for a moment: look again
+            throw FileError::cannotPlace(d.targetPath, reason);
+        }
+        if (!taken)
+            throw FileError::cannotPlace(d.targetPath, reason);
+        // Another writer took the name in between. What it put there
+        // supersedes the old bundle when it reads as a projector; anything
+        // else leaves the old one aside, where no clean-up takes it.
+        const std::optional<Folder> newer = folderUnder(d, name);
+        if (newer && replaceable(*newer)) {
+            const std::string superseded = renameToFresh(dirFd, asideName, NewBundleTemporaryName);
+            if (!superseded.empty())
+                removeTree(fdOf(*aside), dirFd, superseded);
+        }
+        return false;
+    }
+    // Superseded now: a temporary that the next clean-up may take.
+    std::string oldName = renameToFresh(dirFd, asideName, NewBundleTemporaryName);
+    if (oldName.empty())
+        oldName = asideName;
+    placed();
+    removeTree(fdOf(*aside), dirFd, oldName);
     ::fsync(dirFd);
-    AtBundleStep(BundleStep::Placed);
-    removeTree(old.get(), dirFd, oldName);
-    ::fsync(dirFd);
+    return true;
 }
 
 void RemoveStaleBundleTemporariesIn(const Folder& folder)
@@ -403,9 +604,15 @@ void RemoveStaleBundleTemporariesIn(const Folder& folder)
             names.push_back(std::move(name));
     });
     for (const std::string& name : names) {
-        // Never a link, nor a file of that name: those are no temporaries of ours.
-        const Descriptor stale(::openat(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (stale && ::flock(stale.get(), LOCK_EX | LOCK_NB) == 0)
+        // Only a folder is ours: a link, a file, a FIFO or a device of that
+        // name is not, and is never opened, as opening a device may already
+        // do something. The folder opened is the one looked at.
+        struct stat looked{};
+        if (::fstatat(dirFd, name.c_str(), &looked, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(looked.st_mode))
+            continue;
+        const Descriptor stale(
+            ::openat(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        if (isAt(stale, identityOf(looked)) && ::flock(stale.get(), LOCK_EX | LOCK_NB) == 0)
             removeTree(stale.get(), dirFd, name);
     }
 }

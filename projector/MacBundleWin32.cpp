@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -21,8 +22,6 @@ namespace {
 
 // A temporary name that vanishes each time it is made is given up on.
 constexpr int TemporaryAttempts = 100;
-// The removal of a tree goes deeper than any copy makes one, and no further.
-constexpr int MaxRemovalDepth = 2 * MaxBundleDepth;
 
 std::wstring wideOf(const std::string& path)
 {
@@ -105,26 +104,11 @@ void forEachEntryOf(HANDLE h, F&& f)
     }
 }
 
-// Removes the entry that held holds, at path: a folder with everything in
-// it, a link itself, never what it leads to. What cannot be removed stays.
-void removeHeld(Handle& held, const std::wstring& path, int depth = 0)
+// Lets go of the entry that held holds, deleting it as the handle closes.
+void disposeOf(Handle& held)
 {
     BY_HANDLE_FILE_INFORMATION info{};
-    if (!::GetFileInformationByHandle(held.get(), &info))
-        return;
-    if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !isLink(held.get())) {
-        if (depth >= MaxRemovalDepth)
-            return;
-        std::vector<std::wstring> names;
-        forEachEntryOf(held.get(), [&](std::wstring name) { names.push_back(std::move(name)); });
-        for (const std::wstring& name : names) {
-            const std::wstring inner = inFolder(path, name);
-            Handle entry = holdAlone(inner);
-            if (entry)
-                removeHeld(entry, inner, depth + 1);
-        }
-    }
-    if (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) {
+    if (::GetFileInformationByHandle(held.get(), &info) && (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY)) {
         FILE_BASIC_INFO basic{}; // zero times: left as they are
         basic.FileAttributes = (info.dwFileAttributes & ~DWORD{FILE_ATTRIBUTE_READONLY}) | FILE_ATTRIBUTE_NORMAL;
         ::SetFileInformationByHandle(held.get(), FileBasicInfo, &basic, sizeof basic);
@@ -134,9 +118,70 @@ void removeHeld(Handle& held, const std::wstring& path, int depth = 0)
     held.reset();
 }
 
+// Removes the entry that held holds, at path: a folder with everything in
+// it, however deep, a link itself, never what it leads to. What cannot be
+// removed stays. The folders on the way down stay held, so that none can be
+// swapped for a link meanwhile; the walk keeps them in a list of its own,
+// never in frames of the stack.
+void removeHeld(Handle& held, const std::wstring& path)
+{
+    struct Level {
+        Handle held;
+        std::wstring path;
+        std::vector<std::wstring> names; // still to be removed
+    };
+    std::vector<Level> levels;
+    const auto enter = [&levels](Handle entry, std::wstring at) {
+        BY_HANDLE_FILE_INFORMATION info{};
+        if (!::GetFileInformationByHandle(entry.get(), &info))
+            return;
+        if (!(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || isLink(entry.get())) {
+            disposeOf(entry);
+            return;
+        }
+        std::vector<std::wstring> names;
+        forEachEntryOf(entry.get(), [&](std::wstring name) { names.push_back(std::move(name)); });
+        levels.push_back({std::move(entry), std::move(at), std::move(names)});
+    };
+    enter(std::move(held), path);
+    while (!levels.empty()) {
+        Level& level = levels.back();
+        if (level.names.empty()) {
+            disposeOf(level.held); // empty now, of all that could go
+            levels.pop_back();
+            continue;
+        }
+        std::wstring inner = inFolder(level.path, level.names.back());
+        level.names.pop_back();
+        if (Handle entry = holdAlone(inner))
+            enter(std::move(entry), std::move(inner));
+    }
+}
+
 bool moveNoReplace(const std::wstring& from, const std::wstring& to)
 {
     return ::MoveFileExW(forApi(from).c_str(), forApi(to).c_str(), 0) != 0;
+}
+
+std::wstring asciiIn(const std::wstring& folder, const std::string& name)
+{
+    return inFolder(folder, std::wstring(name.begin(), name.end()));
+}
+
+// Moves from to a fresh name of newName's making in folder, never over an
+// entry of that name: the name moved to, or none (GetLastError) on failure.
+std::string moveToFresh(const std::wstring& folder, const std::wstring& from, std::string (*newName)())
+{
+    for (int attempt = 0; attempt < TemporaryAttempts; ++attempt) {
+        std::string name = newName(); // ASCII
+        if (moveNoReplace(from, asciiIn(folder, name)))
+            return name;
+        const DWORD code = ::GetLastError();
+        if (code != ERROR_ALREADY_EXISTS && code != ERROR_FILE_EXISTS)
+            return {};
+    }
+    ::SetLastError(ERROR_ALREADY_EXISTS);
+    return {};
 }
 
 // Renames the folder that held holds to to, through that handle: no other
@@ -311,6 +356,7 @@ bool FolderHolds(const Folder& outer, const Folder& inner)
 // making and its holding removes it, and the writer makes another.
 struct BundleTemporary::Impl {
     std::string targetPath;
+    const Folder* parentFolder = nullptr;
     std::wstring parent;
     std::wstring path; // while the folder is a temporary
     Handle held;
@@ -339,6 +385,7 @@ BundleTemporary::BundleTemporary(const Folder& parent, const std::string& target
 {
     Impl& d = *m_impl;
     d.targetPath = targetPath;
+    d.parentFolder = &parent;
     d.parent = wideOf(parent.path());
     for (int attempt = 0; !d.folder; ++attempt) {
         if (attempt == TemporaryAttempts)
@@ -366,49 +413,106 @@ BundleTemporary::~BundleTemporary() = default;
 
 const Folder& BundleTemporary::folder() const noexcept { return *m_impl->folder; }
 
+namespace {
+
+// Whether path names the entry of that identity, itself and not through a link.
+bool holds(const std::wstring& path, const FileIdentity& identity)
+{
+    FileIdentity now;
+    const Handle h = openForLook(path);
+    return h && identityOf(h.get(), now) && now == identity && !isLink(h.get());
+}
+
+bool nameTaken(DWORD code) { return code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS; }
+
+bool nameGone(DWORD code) { return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND; }
+
+} // namespace
+
 // Windows cannot exchange two names: the old bundle goes aside under a name
 // no clean-up takes, the new one takes its name, and on failure the old one
 // is put back. A file of the old bundle that another program holds open may
 // keep it from being moved at all, and then it stays whole; where it moves
 // (Wine), what is open of it stays in a temporary for a later clean-up.
-void BundleTemporary::putInPlace(const std::string& name, const std::optional<FileIdentity>& existing)
+bool BundleTemporary::putInPlace(const std::string& name, const Folder* old,
+                                 const std::function<bool(const Folder&)>& replaceable)
 {
     Impl& d = *m_impl;
     const std::wstring target = inFolder(d.parent, wideOf(name));
-    if (!existing) {
-        if (!renameHeld(d.held, d.path, target))
-            throw d.cannotCreate(lastError());
+    if (!d.held) // let go of for a move that failed
+        d.held = holdFolder(d.path);
+    // What stands under a name of the target's folder, as a Folder; none
+    // where it is no folder or cannot be opened.
+    const auto folderUnder = [&](const std::string& under) -> std::optional<Folder> {
+        try {
+            return Folder(*d.parentFolder, under, Utf8FromUtf16(inFolder(d.parent, wideOf(under))));
+        } catch (const FileError&) {
+            return std::nullopt;
+        }
+    };
+    if (!old) {
+        AtBundleStep(BundleStep::Checked);
+        if (!renameHeld(d.held, d.path, target)) {
+            if (nameTaken(::GetLastError()))
+                return false; // another writer's bundle came first: replaced once looked at
+            throw FileError::cannotPlace(d.targetPath, lastError());
+        }
         d.placed = true;
         AtBundleStep(BundleStep::Placed);
-        return;
+        return true;
     }
 
-    FileIdentity now;
-    {
-        const Handle old = openForLook(target);
-        if (!old || !identityOf(old.get(), now) || now != *existing || isLink(old.get()))
-            throw d.cannotCreate(errorOf(ERROR_BUSY)); // changed since looked at
+    if (!holds(target, old->identity()))
+        return false; // changed since looked at
+    AtBundleStep(BundleStep::Checked);
+    const std::string asideName = moveToFresh(d.parent, target, NewBundleAsideName);
+    if (asideName.empty()) {
+        if (nameGone(::GetLastError()))
+            return false;
+        throw FileError::cannotPlace(d.targetPath, lastError());
     }
-    const std::string asideName = NewBundleAsideName();
-    const std::wstring aside = inFolder(d.parent, std::wstring(asideName.begin(), asideName.end()));
-    if (!moveNoReplace(target, aside))
-        throw d.cannotCreate(lastError());
+    const std::wstring aside = asciiIn(d.parent, asideName);
+    // The folder moved aside is the one looked at, or what took its place
+    // since and reads as a projector too; anything else goes back.
+    if (!holds(aside, old->identity())) {
+        const std::optional<Folder> other = folderUnder(asideName);
+        if (!other || !replaceable(*other)) {
+            moveNoReplace(aside, target);
+            return false;
+        }
+    }
     AtBundleStep(BundleStep::BetweenRenames);
     if (!renameHeld(d.held, d.path, target)) {
         const std::error_code reason = lastError();
-        moveNoReplace(aside, target);
-        throw d.cannotCreate(reason);
+        const bool taken = nameTaken(static_cast<DWORD>(reason.value()));
+        if (moveNoReplace(aside, target)) {
+            if (taken)
+                return false; // another writer held the name for a moment: look again
+            throw FileError::cannotPlace(d.targetPath, reason);
+        }
+        if (!taken)
+            throw FileError::cannotPlace(d.targetPath, reason);
+        // Another writer took the name in between. What it put there
+        // supersedes the old bundle when it reads as a projector; anything
+        // else leaves the old one aside, where no clean-up takes it.
+        const std::optional<Folder> newer = folderUnder(name);
+        if (newer && replaceable(*newer)) {
+            const std::string supersededName = moveToFresh(d.parent, aside, NewBundleTemporaryName);
+            const std::wstring superseded = asciiIn(d.parent, supersededName);
+            if (!supersededName.empty())
+                if (Handle held = holdAlone(superseded))
+                    removeHeld(held, superseded);
+        }
+        return false;
     }
     d.placed = true;
     // Superseded now: a temporary that the next clean-up may take.
-    const std::string garbageName = NewBundleTemporaryName();
-    std::wstring old = inFolder(d.parent, std::wstring(garbageName.begin(), garbageName.end()));
-    if (!moveNoReplace(aside, old))
-        old = aside;
+    const std::string garbageName = moveToFresh(d.parent, aside, NewBundleTemporaryName);
+    const std::wstring garbage = garbageName.empty() ? aside : asciiIn(d.parent, garbageName);
     AtBundleStep(BundleStep::Placed);
-    Handle held = holdAlone(old);
-    if (held)
-        removeHeld(held, old);
+    if (Handle held = holdAlone(garbage))
+        removeHeld(held, garbage);
+    return true;
 }
 
 void RemoveStaleBundleTemporariesIn(const Folder& folder)
@@ -417,15 +521,19 @@ void RemoveStaleBundleTemporariesIn(const Folder& folder)
     std::vector<std::wstring> names;
     forEachEntry(path, [&](const WIN32_FIND_DATAW& entry) {
         if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            && !(entry.dwFileAttributes & FILE_ATTRIBUTE_DEVICE)
             && !IsWalkedPastAsLink(entry.dwFileAttributes, entry.dwReserved0)
             && IsBundleTemporaryName(Utf8FromUtf16(entry.cFileName)))
             names.emplace_back(entry.cFileName);
     });
     for (const std::wstring& name : names) {
         const std::wstring stale = inFolder(path, name);
-        // Fails while a live writer holds it.
+        // Fails while a live writer holds it. Only the folder listed is
+        // ours: a file or a link put under its name since is left alone.
         Handle held = holdAlone(stale);
-        if (held && !isLink(held.get()))
+        BY_HANDLE_FILE_INFORMATION info{};
+        if (held && !isLink(held.get()) && ::GetFileInformationByHandle(held.get(), &info)
+            && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
             removeHeld(held, stale);
     }
 }

@@ -16,5 +16,9 @@ inline constexpr const char* WrittenBefore = "Already written in this run from "
 inline constexpr const char* SourceIsLink = "Not read through the symbolic link ";
 inline constexpr const char* NotAFile = "Not a file, folder or symbolic link: ";
 inline constexpr const char* LinkNotCopied = "Cannot copy the symbolic link ";
+inline constexpr const char* NotAMacProjector = "Not a Mac projector, left as it is: ";
+inline constexpr const char* ReplacedMeanwhile = "Replaced again and again by another writer: ";
+// Between a path and the system's reason.
+inline constexpr const char* ReasonColon = ": ";
 
 } // namespace quendrel::texts

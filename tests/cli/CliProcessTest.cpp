@@ -3,24 +3,33 @@
 // main(), and that nothing in the folder has changed.
 
 #include "FileStream.h"
+#include "MacBundlePlatform.h"
 #include "SwfMovies.h"
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <future>
+#include <iostream>
 #include <map>
+#include <set>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #ifdef __linux__
 #include <sys/inotify.h>
 #endif
 #include <sched.h>
+#include <stdio.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -146,6 +155,8 @@ TEST_F(CliProcessTest, BadArgumentsAreRefusedAndTouchNothing)
         {"no files", {"pack", "--player", "player.exe"}, 2, "quendrel-cli: no files given"},
         {"nonexistent --out folder", {"extract", "--out", "nowhere", "a.exe"}, 2,
          "quendrel-cli: output folder does not exist: nowhere"},
+        {"a file as the --out folder", {"pack", "--player", "player.exe", "--out", "a.swf", "a.swf"}, 2,
+         "quendrel-cli: output folder is not a folder: a.swf"},
         {"folder as a source", {"extract", "folder"}, 3, "folder -> folder.swf: Cannot open file folder"},
         {"folder as a movie", {"pack", "--player", "player.exe", "folder"}, 3,
          "folder -> folder.exe: Cannot open file folder"},
@@ -446,6 +457,606 @@ TEST_F(CliProcessTest, AWalkAsAUserWithoutRightsReportsEachUnreadablePartAndGoes
     EXPECT_EQ(scanned.out, "tree/z.bin -> scanned/z.swf\n");
     EXPECT_EQ(scanned.err, in("scanned") + "quendrel-cli: extracted: 1, not projectors: 1, file errors: 3\n");
     EXPECT_EQ(readFile(dir.file("scanned/z.swf")), movie);
+}
+
+// ------------------------------------------------------------ Mac bundles
+
+// An entry as these tests compare it: its kind, mode, and its bytes or the
+// text of its link, never what a link names.
+std::string entryOf(const std::string& path)
+{
+    struct stat st{};
+    if (::lstat(path.c_str(), &st) != 0)
+        return "missing";
+    char mode[16];
+    std::snprintf(mode, sizeof mode, " %04o", static_cast<unsigned>(st.st_mode & 07777));
+    if (S_ISLNK(st.st_mode))
+        return "link -> " + fs::read_symlink(path).string();
+    if (S_ISDIR(st.st_mode))
+        return std::string("folder") + mode;
+    if (!S_ISREG(st.st_mode))
+        return std::string(S_ISFIFO(st.st_mode) ? "fifo" : "device") + mode;
+    // Short files by their text, long ones by their size and a digest, so
+    // that a failure stays readable.
+    const Bytes bytes = readFile(path);
+    if (bytes.size() <= 64)
+        return std::string("file") + mode + " " + std::string(bytes.begin(), bytes.end());
+    std::uint64_t hash = 14695981039346656037ull;
+    for (const unsigned char b : bytes)
+        hash = (hash ^ b) * 1099511628211ull;
+    char digest[48];
+    std::snprintf(digest, sizeof digest, " %zu bytes %016llx", bytes.size(), static_cast<unsigned long long>(hash));
+    return std::string("file") + mode + digest;
+}
+
+// Every entry at and below root, links not followed: what a test compares a
+// tree by, byte for byte and bit for bit.
+std::map<std::string, std::string> treeOf(const std::string& root)
+{
+    std::map<std::string, std::string> tree;
+    for (const auto& entry : fs::recursive_directory_iterator(root))
+        tree[entry.path().lexically_relative(root).string()] = entryOf(entry.path().string());
+    return tree;
+}
+
+// Makes a folder of the given depth below top, one "d" inside the other,
+// with a file at its bottom: deeper than any bound a walk of the stack or of
+// one descriptor per folder could have.
+void makeDeep(const std::string& top, int depth)
+{
+    std::string path = top;
+    for (int i = 0; i < depth; ++i)
+        path += "/d";
+    fs::create_directories(path);
+    writeFile(path + "/bottom", bytesOf("at the bottom"));
+}
+
+// Mac players and bundles beside the Windows player of CliProcessTest.
+class CliBundleTest : public CliProcessTest {
+protected:
+    void SetUp() override
+    {
+        CliProcessTest::SetUp();
+        makeBundle("Player.app", "the player's own movie");
+        writeFile(dir.file("Player.app/Contents/MacOS/Flash Player"), patternBytes(200000, 2));
+        writeFile(dir.file("Player.app/Contents/Info.plist"), bytesOf("<plist/>"));
+    }
+
+    void makeBundle(const std::string& name, const std::string& movie)
+    {
+        fs::create_directories(dir.file(name + "/Contents/Resources"));
+        fs::create_directories(dir.file(name + "/Contents/MacOS"));
+        writeFile(dir.file(name + "/Contents/Resources/movie.swf"), bytesOf(movie));
+    }
+
+    // The tree a pack onto the player makes with the movie of the given text.
+    std::map<std::string, std::string> bundleOf(const std::string& movie) const
+    {
+        auto tree = treeOf(dir.file("Player.app"));
+        tree["Contents/Resources/movie.swf"] = "file 0644 " + movie;
+        return tree;
+    }
+
+    std::vector<std::string> temporariesIn(const std::string& folder) const
+    {
+        std::vector<std::string> found;
+        for (const auto& entry : fs::directory_iterator(folder))
+            if (entry.path().filename().string().starts_with(".quendrel-"))
+                found.push_back(entry.path().filename().string());
+        return found;
+    }
+};
+
+TEST_F(CliBundleTest, PackReplacesAnExistingTargetOnlyWhenItIsWhatPackWrites)
+{
+    writeFile(dir.file("elf-player"), ElfPlayer{64, 3000}.bytes());
+    writeFile(dir.file("secret"), bytesOf("not for a movie"));
+    makeBundle("elsewhere.app", "another bundle's movie");
+    const auto folderOfPhotos = [](const std::string& at) {
+        fs::create_directories(at + "/2001");
+        writeFile(at + "/2001/img.jpg", bytesOf("irreplaceable"));
+    };
+    struct Case {
+        const char* what;
+        std::string player, target;
+        std::function<void(const std::string&)> make;
+        std::string err;
+    };
+    const auto notAMac = [](const std::string& t) { return "a.swf -> " + t + ": Not a Mac projector, left as it is: " + t; };
+    const std::vector<Case> cases = {
+        {"a folder for a Windows projector", "player.exe", "a.exe", folderOfPhotos, "a.swf -> a.exe: Cannot create file a.exe"},
+        {"a folder for a Linux projector", "elf-player", "a", folderOfPhotos, "a.swf -> a: Cannot create file a"},
+        {"a folder of photos", "Player.app", "a.app", folderOfPhotos, notAMac("a.app")},
+        {"an application of another kind", "Player.app", "a.app",
+         [](const std::string& at) {
+             fs::create_directories(at + "/Contents/MacOS");
+             fs::create_directories(at + "/Contents/Resources");
+             writeFile(at + "/Contents/MacOS/Mail", bytesOf("a program"));
+             writeFile(at + "/Contents/Resources/icon.icns", bytesOf("icon"));
+         },
+         notAMac("a.app")},
+        {"a file", "Player.app", "a.app", [](const std::string& at) { writeFile(at, bytesOf("a file")); }, notAMac("a.app")},
+        {"movie.swf a folder", "Player.app", "a.app",
+         [&](const std::string& at) { folderOfPhotos(at + "/Contents/Resources/movie.swf"); }, notAMac("a.app")},
+        {"movie.swf a FIFO", "Player.app", "a.app",
+         [](const std::string& at) {
+             fs::create_directories(at + "/Contents/Resources");
+             ::mkfifo((at + "/Contents/Resources/movie.swf").c_str(), 0644);
+         },
+         notAMac("a.app")},
+        {"movie.swf a link to a file of the system", "Player.app", "a.app",
+         [&](const std::string& at) {
+             fs::create_directories(at + "/Contents/Resources");
+             fs::create_symlink(dir.file("secret"), at + "/Contents/Resources/movie.swf");
+         },
+         notAMac("a.app")},
+        {"Contents a link to another bundle's", "Player.app", "a.app",
+         [&](const std::string& at) {
+             fs::create_directories(at);
+             fs::create_symlink(dir.file("elsewhere.app/Contents"), at + "/Contents");
+         },
+         notAMac("a.app")},
+        {"a link to another bundle", "Player.app", "a.app",
+         [&](const std::string& at) { fs::create_directory_symlink(dir.file("elsewhere.app"), at); },
+         "a.swf -> a.app: Not written through the symbolic link a.app"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir.file(c.target));
+        c.make(dir.file(c.target));
+        const auto before = treeOf(dir.path());
+        const Ending ending = runCli(dir.path(), {"pack", "--player", c.player, "a.swf"});
+        EXPECT_EQ(ending.status, 3);
+        EXPECT_EQ(ending.out, "");
+        EXPECT_EQ(ending.err, c.err + "\n");
+        EXPECT_EQ(treeOf(dir.path()), before);
+        fs::remove_all(dir.file(c.target));
+    }
+
+    // What pack writes is replaced, and nothing of the old one stays.
+    makeBundle("a.app", "an old movie");
+    writeFile(dir.file("a.app/Contents/only-in-the-old"), bytesOf("old"));
+    const Ending ending = runCli(dir.path(), {"pack", "--player", "Player.app", "a.swf"});
+    EXPECT_EQ(ending.status, 0) << ending.err;
+    EXPECT_EQ(ending.out, "a.swf -> a.app\n");
+    EXPECT_EQ(treeOf(dir.file("a.app")), bundleOf("movie a"));
+    EXPECT_EQ(temporariesIn(dir.path()), std::vector<std::string>{});
+}
+
+// A FIFO opened for reading blocks until a writer comes, and opening a device
+// may already do something (a tape rewinds): a clean-up that only looks for
+// its own temporaries opens neither. Watched through inotify, which sees
+// every open of what it watches.
+TEST_F(CliBundleTest, CleanUpOpensNothingButItsOwnTemporaries)
+{
+    fs::create_directory(dir.file("out"));
+    writeFile(dir.file("precious"), bytesOf("the user's"));
+    writeFile(dir.file("also-precious"), bytesOf("the user's too"));
+    fs::create_directories(dir.file("photos"));
+    writeFile(dir.file("photos/img.jpg"), bytesOf("irreplaceable"));
+    const std::string out = dir.file("out/");
+    ASSERT_EQ(::mkfifo((out + ".quendrel-0123456789abcdef.tmp").c_str(), 0644), 0);
+    ASSERT_EQ(::mkfifo((out + ".quendrel-0123456789abcdef.app.tmp").c_str(), 0644), 0);
+    fs::create_symlink("../precious", out + ".quendrel-00000000000000bb.tmp");
+    fs::create_symlink("../photos", out + ".quendrel-00000000000000bb.app.tmp");
+    // A device node needs root; the test runs without it elsewhere.
+    const bool devices = ::mknod((out + ".quendrel-00000000000000aa.tmp").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0
+                         && ::mknod((out + ".quendrel-00000000000000aa.app.tmp").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+    // A second name of the user's file: the name is a temporary's, and goes;
+    // the file keeps its own.
+    fs::create_hard_link(dir.file("also-precious"), out + ".quendrel-00000000000000cc.tmp");
+    auto expected = treeOf(dir.file("out"));
+    expected.erase(".quendrel-00000000000000cc.tmp");
+
+    const int watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    ASSERT_GE(watch, 0);
+    std::map<int, std::string> watched;
+    for (const std::string& name : {std::string("out/.quendrel-0123456789abcdef.tmp"),
+                                    std::string("out/.quendrel-0123456789abcdef.app.tmp"), std::string("precious"),
+                                    std::string("photos"), std::string("out/.quendrel-00000000000000aa.tmp"),
+                                    std::string("out/.quendrel-00000000000000aa.app.tmp")}) {
+        if (!devices && name.find("aa") != std::string::npos)
+            continue;
+        const int wd = ::inotify_add_watch(watch, dir.file(name).c_str(), IN_OPEN);
+        ASSERT_GE(wd, 0) << name;
+        watched[wd] = name;
+    }
+
+    // Every kind of run that cleans a folder before it writes there.
+    const std::vector<std::vector<std::string>> runs = {
+        {"pack", "--player", "player.exe", "--out", "out", "a.swf"},
+        {"pack", "--player", "Player.app", "--out", "out", "a.swf"},
+        {"extract", "--out", "out", "a.exe"},
+    };
+    for (const auto& args : runs) {
+        SCOPED_TRACE(::testing::PrintToString(args));
+        const Ending ending = runCli(dir.path(), args);
+        EXPECT_EQ(ending.status, 0) << ending.err;
+    }
+    std::set<std::string> opened;
+    alignas(inotify_event) char buffer[4096];
+    for (ssize_t n; (n = ::read(watch, buffer, sizeof buffer)) > 0;)
+        for (ssize_t at = 0; at < n;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+            opened.insert(watched[event->wd]);
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        }
+    ::close(watch);
+    EXPECT_EQ(opened, std::set<std::string>{});
+
+    auto after = treeOf(dir.file("out"));
+    for (const char* made : {"a.exe", "a.swf"})
+        after.erase(made);
+    std::erase_if(after, [](const auto& entry) { return entry.first.starts_with("a.app"); });
+    EXPECT_EQ(after, expected);
+    EXPECT_EQ(readFile(dir.file("also-precious")), bytesOf("the user's too"));
+    EXPECT_EQ(readFile(dir.file("photos/img.jpg")), bytesOf("irreplaceable"));
+    if (!devices)
+        GTEST_SKIP() << "no device node could be made here: the FIFOs and links were looked at";
+}
+
+TEST_F(CliBundleTest, WhatARunPutsAsideGoesAtAnyDepthWithFewFilesOpen)
+{
+    writeFile(dir.file("m.swf"), bytesOf("movie m"));
+    const auto fewFiles = [] {
+        const rlimit files{32, 32};
+        return ::setrlimit(RLIMIT_NOFILE, &files) == 0 ? 0 : CannotPrepare;
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        bool asOwner = false; // without root's rights, as the owner of the tree
+    };
+    const std::vector<Case> cases = {
+        {"an old bundle 600 folders deep, put aside", [&] {
+             makeBundle("m.app", "an old movie");
+             makeDeep(dir.file("m.app/Contents/Deep"), 600);
+         }},
+        {"a temporary left 600 folders deep by a killed run",
+         [&] { makeDeep(dir.file(".quendrel-0123456789abcdef.app.tmp"), 600); }},
+        {"an old bundle with folders its owner took read permission from",
+         [&] {
+             makeBundle("m.app", "an old movie");
+             makeDeep(dir.file("m.app/Contents/Private"), 3);
+             for (const char* folder : {"m.app/Contents/Private/d/d", "m.app/Contents/Private"})
+                 fs::permissions(dir.file(folder), fs::perms::owner_write | fs::perms::owner_exec);
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.make();
+        const Ending ending = runCli(dir.path(), {"pack", "--player", "Player.app", "m.swf"}, [&] {
+            const int status = c.asOwner ? withoutRootsRights() : 0;
+            return status != 0 ? status : fewFiles();
+        });
+        if (ending.status == CannotPrepare)
+            GTEST_SKIP() << "no user namespace to drop root's rights in";
+        EXPECT_EQ(ending.status, 0) << ending.err;
+        EXPECT_EQ(ending.out, "m.swf -> m.app\n");
+        EXPECT_EQ(treeOf(dir.file("m.app")), bundleOf("movie m"));
+        EXPECT_EQ(temporariesIn(dir.path()), std::vector<std::string>{});
+        fs::remove_all(dir.file("m.app"));
+    }
+
+    // The copy keeps its bound: a player deeper than any bundle is refused,
+    // and nothing is left of it, the old bundle least of all. (It holds the
+    // folders on its way open, two for each.)
+    makeBundle("m.app", "an old movie");
+    makeDeep(dir.file("Deep.app/Contents"), quendrel::detail::MaxBundleDepth + 2);
+    std::string tooDeep = "Deep.app/Contents";
+    for (int i = 0; i < quendrel::detail::MaxBundleDepth; ++i)
+        tooDeep += "/d";
+    const auto before = treeOf(dir.path());
+    const Ending ending = runCli(dir.path(), {"pack", "--player", "Deep.app", "m.swf"});
+    EXPECT_EQ(ending.status, 3);
+    EXPECT_EQ(ending.err, "m.swf -> m.app: Cannot open folder " + tooDeep + "\n");
+    EXPECT_EQ(treeOf(dir.path()), before);
+}
+
+// As xargs -P starts them: each run ends with its line and status 0, and the
+// bundle is whole after each round, one of the runs' whole.
+TEST_F(CliBundleTest, PacksSideBySideOntoOneBundleAllSucceed)
+{
+    constexpr int Runs = 6, Rounds = 10;
+    fs::create_directory(dir.file("out"));
+    for (int i = 0; i < Runs; ++i) {
+        fs::create_directory(dir.file("m" + std::to_string(i)));
+        writeFile(dir.file("m" + std::to_string(i) + "/m.swf"), bytesOf("movie " + std::to_string(i)));
+    }
+    int failed = 0;
+    for (int round = 0; round < Rounds; ++round) {
+        std::vector<Running> running;
+        for (int i = 0; i < Runs; ++i)
+            running.push_back(startCli(dir.path(), {"pack", "--player", "Player.app", "--out", "out",
+                                                    "m" + std::to_string(i) + "/m.swf"}));
+        for (int i = 0; i < Runs; ++i) {
+            const Ending ending = finish(running[static_cast<std::size_t>(i)]);
+            failed += ending.status != 0;
+            EXPECT_EQ(ending.status, 0) << ending.err;
+            EXPECT_EQ(ending.out, "m" + std::to_string(i) + "/m.swf -> out/m.app\n");
+        }
+        EXPECT_EQ(temporariesIn(dir.file("out")), std::vector<std::string>{});
+        const auto made = treeOf(dir.file("out/m.app"));
+        const std::string movie = made.count("Contents/Resources/movie.swf") ? made.at("Contents/Resources/movie.swf") : "";
+        ASSERT_TRUE(movie.starts_with("file 0644 movie ")) << movie;
+        EXPECT_EQ(made, bundleOf(movie.substr(std::string("file 0644 ").size())));
+    }
+    EXPECT_EQ(failed, 0) << "of " << Runs * Rounds << " runs";
+}
+
+// Where the system refuses the last step, the line tells what it said:
+// here a folder anyone may write to, sticky as /tmp is, where no one but its
+// owner may move the old bundle away.
+TEST_F(CliBundleTest, APackThatCannotPutItsBundleInPlaceSaysWhy)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can make a bundle of another owner";
+    fs::create_directory(dir.file("shared"));
+    fs::permissions(dir.file("shared"), fs::perms::all | fs::perms::sticky_bit);
+    makeBundle("shared/m.app", "root's movie");
+    writeFile(dir.file("m.swf"), bytesOf("movie m"));
+    const auto before = treeOf(dir.path());
+    const auto asNobody = [] {
+        return ::setgroups(0, nullptr) == 0 && ::setresgid(65534, 65534, 65534) == 0
+                       && ::setresuid(65534, 65534, 65534) == 0
+                   ? 0
+                   : CannotPrepare;
+    };
+    const Ending ending = runCli(dir.path(), {"pack", "--player", "Player.app", "--out", "shared", "m.swf"}, asNobody);
+    EXPECT_EQ(ending.status, 3);
+    EXPECT_EQ(ending.err, "m.swf -> shared/m.app: Cannot create file shared/m.app: Operation not permitted\n");
+    EXPECT_EQ(treeOf(dir.path()), before);
+}
+
+} // namespace
+
+namespace {
+
+// ------------------------------------------------- promises under attack
+
+// Run as a user without rights over what it cannot read or write: each run
+// fails at its pair with the file error a user can act on, and leaves every
+// source and existing target as it was, with no temporary behind.
+TEST_F(CliBundleTest, UnprivilegedRunsOverUnreadableTrees)
+{
+    writeFile(dir.file("locked.exe"), concat({patternBytes(3000, 1), bytesOf("movie l"), trailer(7)}));
+    writeFile(dir.file("locked.swf"), bytesOf("movie l"));
+    writeFile(dir.file("locked-player.exe"), patternBytes(3000, 1));
+    makeBundle("Locked.app", "a movie");
+    makeBundle("Unreadable.app", "a movie");
+    writeFile(dir.file("Unreadable.app/Contents/MacOS/Flash Player"), bytesOf("a player"));
+    makeBundle("old.app", "an old movie");
+    fs::create_directory(dir.file("ro"));
+    writeFile(dir.file("ro/a.exe"), bytesOf("an old projector"));
+    makeBundle("ro/a.app", "an old movie");
+    writeFile(dir.file("old.swf"), bytesOf("movie old"));
+    for (const char* path : {"locked.exe", "locked.swf", "locked-player.exe", "Unreadable.app/Contents/MacOS/Flash Player"})
+        fs::permissions(dir.file(path), fs::perms::none);
+    fs::permissions(dir.file("Locked.app/Contents/MacOS"), fs::perms::none);
+    fs::permissions(dir.file("old.app/Contents"), fs::perms::none);
+    fs::permissions(dir.file("ro"), fs::perms::owner_read | fs::perms::owner_exec);
+
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string out, err;
+    };
+    const std::vector<Case> cases = {
+        {{"extract", "locked.exe"}, 3, "", "locked.exe -> locked.swf: Cannot open file locked.exe\n"},
+        {{"extract", "--scan", "locked.exe"}, 3, "", "locked.exe -> locked.swf: Cannot open file locked.exe\n"},
+        {{"info", "locked.exe", "a.exe"}, 3,
+         "a.exe: windows, player 3000 bytes, movie 7 bytes at 3000; the movie does not begin with a SWF header\n",
+         "Cannot open file locked.exe\n"},
+        {{"info", "--scan", "locked.exe", "a.exe"}, 3, "a.exe: no movie found\n", "Cannot open file locked.exe\n"},
+        {{"info", "old.app"}, 3, "", "Cannot open folder old.app/Contents\n"},
+        {{"pack", "--player", "player.exe", "locked.swf"}, 3, "", "locked.swf -> locked.exe: Cannot open file locked.swf\n"},
+        {{"pack", "--player", "locked-player.exe", "a.swf"}, 3, "",
+         "a.swf -> a.exe: Cannot open file locked-player.exe\n"},
+        {{"pack", "--player", "Locked.app", "a.swf"}, 3, "", "a.swf -> a.app: Cannot open folder Locked.app/Contents/MacOS\n"},
+        {{"pack", "--player", "Unreadable.app", "a.swf"}, 3, "",
+         "a.swf -> a.app: Cannot open file Unreadable.app/Contents/MacOS/Flash Player\n"},
+        {{"pack", "--player", "Player.app", "old.swf"}, 3, "", "old.swf -> old.app: Cannot open folder old.app/Contents\n"},
+        {{"pack", "--player", "player.exe", "--out", "ro", "a.swf"}, 3, "", "a.swf -> ro/a.exe: Cannot create file ro/a.exe\n"},
+        {{"pack", "--player", "Player.app", "--out", "ro", "a.swf"}, 3, "", "a.swf -> ro/a.app: Cannot create file ro/a.app\n"},
+        {{"extract", "--out", "ro", "a.exe"}, 3, "", "a.exe -> ro/a.swf: Cannot create file ro/a.swf\n"},
+    };
+    const auto before = treeOf(dir.path());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        const Ending ending = runCli(dir.path(), c.args, withoutRootsRights);
+        if (ending.status == CannotPrepare)
+            GTEST_SKIP() << "no user namespace to drop root's rights in";
+        EXPECT_EQ(ending.status, c.status);
+        EXPECT_EQ(ending.out, c.out);
+        EXPECT_EQ(ending.err, c.err);
+        EXPECT_EQ(treeOf(dir.path()), before);
+    }
+}
+
+// Another program at work in the tree while the runs go on: f again and
+// again in a child of its own, until the meddler goes.
+class Meddler {
+public:
+    explicit Meddler(const std::function<void()>& f) : m_pid(::fork())
+    {
+        if (m_pid == 0)
+            for (;;)
+                f();
+    }
+    ~Meddler()
+    {
+        ::kill(m_pid, SIGKILL);
+        ::waitpid(m_pid, nullptr, 0);
+    }
+    Meddler(const Meddler&) = delete;
+    Meddler& operator=(const Meddler&) = delete;
+
+private:
+    pid_t m_pid;
+};
+
+// Where two names change places in one step, as a meddler may do.
+void exchangeNames(const std::string& a, const std::string& b)
+{
+#ifdef RENAME_EXCHANGE
+    if (::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0)
+        return;
+#endif
+    ::rename(a.c_str(), b.c_str());
+}
+
+// Links swapped in for a target, or for a folder on the way to a bundle's
+// movie, while runs go on: whatever a run meets, no byte is written through a
+// link, and no bundle hands over a movie or a file that is not its own.
+TEST_F(CliBundleTest, LinksSwappedInWhileRunsGoOnAreNeverFollowed)
+{
+    fs::create_directories(dir.file("home"));
+    writeFile(dir.file("home/.bashrc"), bytesOf("the user's own"));
+    fs::create_directories(dir.file("home/Real.app/Contents/Resources"));
+    writeFile(dir.file("home/Real.app/Contents/Resources/movie.swf"), bytesOf("the real bundle's"));
+    makeBundle("x.app", "x's own movie");
+    makeBundle("secret.app", "not x's movie");
+    writeFile(dir.file("secret.app/Contents/MacOS/secret-only"), bytesOf("not x's file"));
+    const auto home = treeOf(dir.file("home"));
+    const auto secret = treeOf(dir.file("secret.app"));
+    writeFile(dir.file("b.swf"), bytesOf("movie b"));
+
+    // Each name turns into a link and back, over and over; the link for
+    // x.app/Contents waits outside the bundle, its text as it reads there.
+    const Meddler meddler([&] {
+        static_cast<void>(::symlink("home/.bashrc", dir.file("a.swf-swap").c_str()) == 0);
+        exchangeNames(dir.file("a.swf-swap"), dir.file("a.swf"));
+        static_cast<void>(::symlink("home/Real.app", dir.file("b.app-swap").c_str()) == 0);
+        exchangeNames(dir.file("b.app-swap"), dir.file("b.app"));
+        static_cast<void>(::symlink("../secret.app/Contents", dir.file("x-Contents-swap").c_str()) == 0);
+        exchangeNames(dir.file("x-Contents-swap"), dir.file("x.app/Contents"));
+    });
+    struct Case {
+        std::vector<std::string> args;
+        std::string done;                 // the line of a run that wrote
+        std::vector<std::string> refused; // those of one that met a link
+    };
+    // A name that is a folder when looked at and a link when opened, and a
+    // folder again when looked at once more, is refused as no folder.
+    const std::vector<Case> cases = {
+        {{"extract", "a.exe"}, "a.exe -> a.swf\n", {"a.exe -> a.swf: Not written through the symbolic link a.swf\n"}},
+        {{"pack", "--player", "Player.app", "b.swf"}, "b.swf -> b.app\n",
+         {"b.swf -> b.app: Not written through the symbolic link b.app\n"}},
+        {{"extract", "--out", "home", "x.app"}, "x.app -> home/x.swf\n",
+         {"x.app -> home/x.swf: Not read through the symbolic link x.app/Contents\n",
+          "x.app -> home/x.swf: Cannot open folder x.app/Contents\n"}},
+        {{"pack", "--player", "x.app", "--out", "home", "b.swf"}, "b.swf -> home/b.app\n",
+         {"b.swf -> home/b.app: Not read through the symbolic link x.app/Contents\n",
+          "b.swf -> home/b.app: Cannot open folder x.app/Contents\n"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        int done = 0;
+        for (int i = 0; i < 30; ++i) {
+            const Ending ending = runCli(dir.path(), c.args);
+            if (ending.status == 0) {
+                ++done;
+                EXPECT_EQ(ending.out, c.done);
+                // What x.app gave was its own, each time.
+                if (exists(dir.file("home/x.swf"))) {
+                    EXPECT_EQ(readFile(dir.file("home/x.swf")), bytesOf("x's own movie"));
+                }
+                EXPECT_FALSE(exists(dir.file("home/b.app/Contents/MacOS/secret-only")));
+            } else {
+                EXPECT_EQ(ending.status, 3);
+                EXPECT_NE(std::find(c.refused.begin(), c.refused.end(), ending.err), c.refused.end()) << ending.err;
+            }
+        }
+        std::cout << "[          ] " << done << " of 30 runs wrote\n";
+    }
+    // Nothing of the user's changed.
+    auto homeNow = treeOf(dir.file("home"));
+    std::erase_if(homeNow, [](const auto& entry) { return entry.first == "x.swf" || entry.first.starts_with("b.app"); });
+    EXPECT_EQ(homeNow, home);
+    EXPECT_EQ(treeOf(dir.file("secret.app")), secret);
+}
+
+// A second name of a user's file where a target goes: a run that wrote in
+// place would change the user's file through it. Every run puts a new file
+// under the name instead.
+TEST_F(CliBundleTest, NoRunWritesAFileInPlace)
+{
+    writeFile(dir.file("precious"), bytesOf("the user's"));
+    writeFile(dir.file("elf-player"), ElfPlayer{64, 3000}.bytes());
+    const Bytes movie = swfMovie("FWS", sampleBody(300));
+    writeFile(dir.file("s.bin"), concat({patternBytes(100, 5), movie}));
+    makeBundle("m.app", "an old movie");
+    writeFile(dir.file("m.swf"), bytesOf("movie m"));
+    struct Case {
+        std::vector<std::string> args;
+        std::string target; // a second name of the user's file, before the run
+        std::string written;
+        Bytes bytes;
+    };
+    const std::vector<Case> cases = {
+        {{"extract", "a.exe"}, "a.swf", "a.swf", bytesOf("movie a")},
+        {{"extract", "--scan", "s.bin"}, "s.swf", "s.swf", movie},
+        {{"pack", "--player", "player.exe", "m.swf"}, "m.exe", "m.exe",
+         concat({patternBytes(3000, 1), bytesOf("movie m"), trailer(7)})},
+        {{"pack", "--player", "elf-player", "m.swf"}, "m", "m",
+         concat({ElfPlayer{64, 3000}.bytes(), linuxHeader(64, 7), bytesOf("movie m")})},
+        {{"pack", "--player", "Player.app", "m.swf"}, "m.app/Contents/Resources/movie.swf",
+         "m.app/Contents/Resources/movie.swf", bytesOf("movie m")},
+        {{"extract", "--out", "folder", "m.app"}, "folder/m.swf", "folder/m.swf", bytesOf("movie m")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        fs::remove(dir.file(c.target));
+        fs::create_hard_link(dir.file("precious"), dir.file(c.target));
+        const Ending ending = runCli(dir.path(), c.args);
+        EXPECT_EQ(ending.status, 0) << ending.err;
+        EXPECT_EQ(readFile(dir.file(c.written)), c.bytes);
+        EXPECT_EQ(readFile(dir.file("precious")), bytesOf("the user's"));
+    }
+}
+
+// The same target under another spelling, or through a link to its folder,
+// is the same file: written once in a run, the first movie kept.
+TEST_F(CliBundleTest, NoTargetIsWrittenTwiceUnderAnySpelling)
+{
+    fs::create_directories(dir.file("real"));
+    fs::create_directory_symlink("real", dir.file("alias"));
+    writeFile(dir.file("real/x.exe"), concat({patternBytes(3000, 1), bytesOf("movie x"), trailer(7)}));
+    writeFile(dir.file("real/m.swf"), bytesOf("movie m"));
+    writeFile(dir.file("real/s.bin"), concat({patternBytes(100, 5), swfMovie("FWS", sampleBody(300))}));
+    makeBundle("real/b.app", "movie b");
+    struct Case {
+        std::vector<std::string> args;
+        std::string out, err;
+        std::string first; // the target, as the first pair wrote it
+        Bytes bytes;
+    };
+    const std::string again = ": Already written in this run from ";
+    const std::vector<Case> cases = {
+        {{"extract", "a.exe", "./a.exe"}, "a.exe -> a.swf\n", "./a.exe -> ./a.swf" + again + "a.exe\n", "a.swf",
+         bytesOf("movie a")},
+        {{"extract", "real/x.exe", "alias/x.exe"}, "real/x.exe -> real/x.swf\n",
+         "alias/x.exe -> alias/x.swf" + again + "real/x.exe\n", "real/x.swf", bytesOf("movie x")},
+        {{"extract", "--scan", "real/s.bin", "alias/s.bin"}, "real/s.bin -> real/s.swf\n",
+         "alias/s.bin -> alias/s.swf" + again + "real/s.bin\n", "real/s.swf", swfMovie("FWS", sampleBody(300))},
+        {{"extract", "real/b.app", "alias/b.app"}, "real/b.app -> real/b.swf\n",
+         "alias/b.app -> alias/b.swf" + again + "real/b.app\n", "real/b.swf", bytesOf("movie b")},
+        {{"pack", "--player", "player.exe", "real/m.swf", "alias/m.swf"}, "real/m.swf -> real/m.exe\n",
+         "alias/m.swf -> alias/m.exe" + again + "real/m.swf\n", "real/m.exe",
+         concat({patternBytes(3000, 1), bytesOf("movie m"), trailer(7)})},
+        {{"pack", "--player", "Player.app", "real/m.swf", "alias/m.swf"}, "real/m.swf -> real/m.app\n",
+         "alias/m.swf -> alias/m.app" + again + "real/m.swf\n", "real/m.app/Contents/Resources/movie.swf",
+         bytesOf("movie m")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        const Ending ending = runCli(dir.path(), c.args);
+        EXPECT_EQ(ending.status, 3);
+        EXPECT_EQ(ending.out, c.out);
+        EXPECT_EQ(ending.err, c.err);
+        EXPECT_EQ(readFile(dir.file(c.first)), c.bytes);
+    }
 }
 
 } // namespace

@@ -121,7 +121,7 @@ TEST_F(CliTest, UsageErrorsTouchNothing)
         {{"info", "--out", dir.path(), a}, "--out belongs to extract and pack"},
         {{"--bogus", "extract", a}, "unknown option --bogus"},
         {{"extract", "--out", dir.file("missing"), a}, "output folder does not exist: " + dir.file("missing")},
-        {{"extract", "--out", a, a}, "output folder does not exist: " + a},
+        {{"extract", "--out", a, a}, "output folder is not a folder: " + a},
     };
     const auto before = dir.entries();
     for (const auto& c : cases) {

@@ -30,6 +30,7 @@
 #else
 #include <csignal>
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -198,6 +199,11 @@ const std::vector<Node> PlayerNodes = {
     {"Contents/Frameworks", 'd', "", 0755},
     {"Contents/Locked", 'd', "", 0555},
     {"Contents/Dangling", 'l', "/nowhere/at/all"},
+    // Every mode bit, as cp -a keeps them: a setuid helper, a folder whose
+    // files take its group, one anyone may drop files into.
+    {"Contents/MacOS/helper", 'f', "setuid helper", 04755},
+    {"Contents/Shared/Drop", 'd', "", 01777},
+    {"Contents/Shared", 'd', "", 02775},
 };
 
 class MacBundleTest : public ::testing::Test {
@@ -453,7 +459,7 @@ TEST_F(MacBundleTest, PackRefusesOverlapsAndWrongTargetsBeforeWritingAnything)
         {"holding the player", moviePath, dir.file("holder.app"), dir.file("holder.app/Contents/Resources/Inner.app"),
          cannotCreate(dir.file("holder.app"))},
         {"holding the movie", heldMovie, dir.file("holder.app"), player, cannotCreate(dir.file("holder.app"))},
-        {"a file", moviePath, dir.file("game.app"), player, cannotCreate(dir.file("game.app"))},
+        {"a file", moviePath, dir.file("game.app"), player, "Not a Mac projector, left as it is: " + dir.file("game.app")},
         {"in a folder that is not there", moviePath, dir.file("gone/game.app"), player,
          cannotCreate(dir.file("gone/game.app"))},
         {"a player that is no folder", moviePath, dir.file("new.app"), moviePath, "Cannot open folder " + moviePath},
@@ -530,6 +536,79 @@ TEST_F(MacBundleTest, ExistingBundleIsReplacedWhole)
     }
 }
 
+// What stands under the target's name changes between the look and the
+// exchange: what is put aside is looked at as the old bundle was, and only a
+// bundle is ever replaced.
+TEST_F(MacBundleTest, WhatTakesTheOldBundlesPlaceMeanwhileIsLookedAtToo)
+{
+    const std::string game = dir.file("game.app");
+    const auto photos = [&] {
+        makeTree(game, {{"2001/img.jpg", 'f', "irreplaceable", 0644}});
+    };
+    struct Case {
+        const char* what;
+        bool oldBundle;             // one is there at the look
+        std::function<void()> meddle;
+        std::string expected;       // the error, or "(no error)"
+        bool needsLinks = false;
+    };
+    const std::vector<Case> cases = {
+        {"the old bundle moved away, a folder of photos in its place", true,
+         [&] {
+             fs::rename(PathFromUtf8(game), PathFromUtf8(dir.file("moved.app")));
+             photos();
+         },
+         "Not a Mac projector, left as it is: " + game},
+        {"the old bundle moved away, a link to it in its place", true,
+         [&] {
+             fs::rename(PathFromUtf8(game), PathFromUtf8(dir.file("moved.app")));
+             fs::create_directory_symlink("moved.app", PathFromUtf8(game));
+         },
+         "Not written through the symbolic link " + game, true},
+        {"another writer's bundle in place of the old one", true,
+         [&] {
+             fs::remove_all(PathFromUtf8(game));
+             makeBundle("game.app", "another writer's movie");
+         },
+         "(no error)"},
+        {"a folder of photos where there was none", false, photos, "Not a Mac projector, left as it is: " + game},
+        {"another writer's bundle where there was none", false, [&] { makeBundle("game.app", "another writer's movie"); },
+         "(no error)"},
+    };
+    for (const bool exchangeRefused : {false, true})
+        for (const Case& c : cases) {
+            if (c.needsLinks && !links)
+                continue;
+            SCOPED_TRACE(std::string(c.what) + (exchangeRefused ? ", names not exchanged" : ", names exchanged"));
+            if (c.oldBundle)
+                makeBundle("game.app", "the old movie");
+            int checked = 0;
+            Tree expected;
+            const detail::ScopedBundleSeam seam({exchangeRefused, [&](detail::BundleStep step) {
+                                                     if (step != detail::BundleStep::Checked || ++checked > 1)
+                                                         return;
+                                                     c.meddle();
+                                                     // Not into the copy, which its writer holds.
+                                                     for (const std::string& name : dir.entries())
+                                                         if (!name.starts_with(".quendrel-"))
+                                                             for (const auto& [path, entry] : treeOf(dir.file(name)))
+                                                                 expected[path == "." ? name : name + "/" + path] = entry;
+                                                 }});
+            EXPECT_EQ(errorOf([&] { PackMacProjector(moviePath, game, player, CliRules().rules); }), c.expected);
+            if (c.expected == "(no error)") {
+                EXPECT_EQ(movieIn(game), movie);
+                std::erase_if(expected, [](const auto& entry) { return entry.first.starts_with("game.app"); });
+                Tree after = contentsOf(dir.path());
+                std::erase_if(after, [](const auto& entry) { return entry.first.starts_with("game.app"); });
+                EXPECT_EQ(after, expected);
+            } else {
+                EXPECT_EQ(contentsOf(dir.path()), expected);
+            }
+            for (const char* name : {"game.app", "moved.app"})
+                fs::remove_all(PathFromUtf8(dir.file(name)));
+        }
+}
+
 #ifndef _WIN32
 
 // On Windows no one but the writer may rename its temporary while it holds it.
@@ -547,7 +626,7 @@ TEST_F(MacBundleTest, OldBundleIsPutBackWhenTheNewOneCannotTakeItsName)
                                                                 PathFromUtf8(dir.file("taken.app")));
                                          }});
     EXPECT_EQ(errorOf([&] { PackMacProjector(moviePath, dir.file("game.app"), player, CliRules().rules); }),
-              "Cannot create file " + dir.file("game.app"));
+              "Cannot create file " + dir.file("game.app") + ": No such file or directory");
     fs::remove_all(PathFromUtf8(dir.file("taken.app")));
     EXPECT_EQ(contentsOf(dir.path()), before);
 }
@@ -694,6 +773,119 @@ TEST_F(MacBundleTest, CleanUpInAnotherRunCannotTakeTheBundleFromItsWriter)
     EXPECT_EQ(dir.entries(), (std::vector<std::string>{"Player.app", "game.app", "movie.swf"}));
 }
 
+// Where names cannot be exchanged, a bundle is moved aside and the new one
+// moved in; runs side by side onto one name each get in the other's way in
+// between, and still all succeed, leaving one bundle whole and nothing aside.
+TEST_F(MacBundleTest, PacksSideBySideWhereNamesCannotBeExchanged)
+{
+    constexpr int Runs = 6, Rounds = 5;
+    for (int i = 0; i < Runs; ++i)
+        writeFile(dir.file("m" + std::to_string(i) + ".swf"), bytesOf("movie " + std::to_string(i)));
+    const detail::ScopedBundleSeam seam({true, {}});
+    for (int round = 0; round < Rounds; ++round) {
+        std::vector<pid_t> children;
+        for (int i = 0; i < Runs; ++i) {
+            const pid_t pid = ::fork();
+            if (pid == 0) {
+                int code = 0;
+                try {
+                    PackMacProjector(dir.file("m" + std::to_string(i) + ".swf"), dir.file("game.app"), player,
+                                     CliRules().rules);
+                } catch (const FileError& error) {
+                    std::fprintf(stderr, "%s\n", error.what());
+                    code = 3;
+                }
+                ::_exit(code);
+            }
+            children.push_back(pid);
+        }
+        for (const pid_t child : children) {
+            int status = 0;
+            ::waitpid(child, &status, 0);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        }
+        const Bytes made = movieIn(dir.file("game.app"));
+        ASSERT_TRUE(std::string(made.begin(), made.end()).starts_with("movie "));
+        Tree expected = treeOf(player);
+        expected["Contents/Resources/movie.swf"] =
+            entryOf(PathFromUtf8(dir.file("m" + std::string(made.begin() + 6, made.end()) + ".swf")));
+        EXPECT_EQ(treeOf(dir.file("game.app")), expected);
+        std::vector<std::string> names = dir.entries();
+        std::erase_if(names, [](const std::string& name) { return name.ends_with(".swf"); });
+        EXPECT_EQ(names, (std::vector<std::string>{"Player.app", "game.app"}));
+    }
+}
+
+// The setuid and setgid bits of a copy are the player's only where its owner
+// and group are too: copied by a user who may not give them, a file of
+// another's stays without them, as cp -a leaves it.
+TEST(MacBundleModes, SetuidAndSetgidOnlyWithTheirOwner)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can make files of other owners";
+    TempDir dir;
+    const uid_t nobody = 65534;
+    const std::vector<Node> nodes = {
+        {"Contents/Resources/movie.swf", 'f', "the player's own", 0644},
+        {"Contents/MacOS/root's", 'f', "setuid", 04755},
+        {"Contents/MacOS/user's", 'f', "setuid", 04755},
+        {"Contents/MacOS/other's", 'f', "setuid", 04755},
+        {"Contents/Root's", 'd', "", 02775},
+        {"Contents/User's", 'd', "", 02775},
+        {"Contents/Drop", 'd', "", 01777},
+    };
+    makeTree(dir.file("Player.app"), nodes);
+    writeFile(dir.file("movie.swf"), bytesOf("movie"));
+    for (const char* path : {"Player.app/Contents/MacOS/user's", "Player.app/Contents/User's"})
+        ASSERT_EQ(::lchown(dir.file(path).c_str(), nobody, nobody), 0);
+    ASSERT_EQ(::lchown(dir.file("Player.app/Contents/MacOS/other's").c_str(), 1234, 5678), 0);
+    for (const auto& [path, mode] : std::vector<std::pair<std::string, mode_t>>{
+             {"Player.app/Contents/MacOS/root's", 04755}, {"Player.app/Contents/MacOS/user's", 04755},
+             {"Player.app/Contents/MacOS/other's", 04755}, {"Player.app/Contents/Root's", 02775},
+             {"Player.app/Contents/User's", 02775}}) {
+        ASSERT_EQ(::chmod(dir.file(path).c_str(), mode), 0); // chown took the bits
+    }
+    fs::create_directory(PathFromUtf8(dir.file("out")));
+    ASSERT_EQ(::chown(dir.file("out").c_str(), nobody, nobody), 0);
+
+    const auto look = [&](const std::string& path) {
+        struct stat st{};
+        ::lstat(path.c_str(), &st);
+        char text[64];
+        std::snprintf(text, sizeof text, "%04o %u:%u", static_cast<unsigned>(st.st_mode & 07777),
+                      static_cast<unsigned>(st.st_uid), static_cast<unsigned>(st.st_gid));
+        return std::string(text);
+    };
+    struct Case {
+        const char* what;
+        bool asNobody;
+        std::map<std::string, std::string> expected; // below the bundle
+    };
+    const std::vector<Case> cases = {
+        {"by root: every bit, with its owner and group", false,
+         {{"Contents/MacOS/root's", "4755 0:0"}, {"Contents/MacOS/user's", "4755 65534:65534"},
+          {"Contents/MacOS/other's", "4755 1234:5678"}, {"Contents/Root's", "2775 0:0"},
+          {"Contents/User's", "2775 65534:65534"}, {"Contents/Drop", "1777 0:0"}}},
+        {"by a user: the bits of its own files only", true,
+         {{"Contents/MacOS/root's", "0755 65534:65534"}, {"Contents/MacOS/user's", "4755 65534:65534"},
+          {"Contents/MacOS/other's", "0755 65534:65534"}, {"Contents/Root's", "0775 65534:65534"},
+          {"Contents/User's", "2775 65534:65534"}, {"Contents/Drop", "1777 65534:65534"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string target = dir.file(c.asNobody ? "out/game.app" : "game.app");
+        EXPECT_EQ(inChild([&] {
+                      if (c.asNobody && (::setgroups(0, nullptr) != 0 || ::setresgid(nobody, nobody, nobody) != 0
+                                         || ::setresuid(nobody, nobody, nobody) != 0))
+                          ::_exit(5);
+                      PackMacProjector(dir.file("movie.swf"), target, dir.file("Player.app"), CliRules().rules);
+                  }),
+                  0);
+        for (const auto& [path, expected] : c.expected)
+            EXPECT_EQ(look(target + "/" + path), expected) << path;
+    }
+}
+
 #else
 
 // --------------------------------------------------------------- Windows
@@ -709,8 +901,8 @@ TEST_F(MacBundleTest, OldBundleWithAFileOpenElsewhereLosesNothing)
     const std::string error =
         errorOf([&] { PackMacProjector(moviePath, dir.file("game.app"), player, CliRules().rules); });
     if (error != "(no error)") {
-        // Windows moves no folder that holds a file open elsewhere.
-        EXPECT_EQ(error, "Cannot create file " + dir.file("game.app"));
+        // Windows moves no folder that holds a file open elsewhere, and says why.
+        EXPECT_TRUE(error.starts_with("Cannot create file " + dir.file("game.app") + ": ")) << error;
         ::CloseHandle(held);
         EXPECT_EQ(contentsOf(dir.path()), before);
         return;
