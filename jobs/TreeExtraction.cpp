@@ -201,6 +201,7 @@ struct Step {
     std::uint64_t lookedAt = 0;             // the journal's count before the look
     std::atomic<bool> looked{false};        // no more to do but take its turn
     bool holds = false;                     // counted among the steps that hold a file or folder open
+    bool again = false;                     // let go of ahead of its turn: looked into at its turn
 
     // What the look found.
     std::optional<InputFile> input;
@@ -280,10 +281,13 @@ void LookInto(Step& step, const WriteJournal& journal)
             if (step.recognition.layout != ProjectorLayout::None)
                 step.input.emplace(std::move(input));
         }
-        if (step.input)
+        // A root's path is its source already, and is read meanwhile by the
+        // walk's thread.
+        if (step.input && step.in)
             step.source = path;
     } catch (const FileError& error) {
-        step.source = path;
+        if (step.in)
+            step.source = path;
         step.error = error;
     } catch (...) {
         step.fault = std::current_exception();
@@ -407,6 +411,56 @@ public:
         m_steps.clear();
         m_listings.clear();
         m_holding = 0;
+    }
+
+    // Lets go of every file that the steps waiting and matching hold open,
+    // once no helper is looking into one of them: Windows replaces no file
+    // that is open, and a walk on one thread would not yet have opened it.
+    // They are looked into again at their turn. Whether any held one.
+    template <class Matches>
+    bool letGo(const Matches& matches)
+    {
+        std::size_t freed = 0;
+        const auto unlooked = [&](Step* step) {
+            if (!matches(*step))
+                return false;
+            step->again = true;
+            if (step->holds) {
+                step->holds = false;
+                ++freed;
+            }
+            step->looked.store(true, std::memory_order_release);
+            return true;
+        };
+        std::erase_if(m_unsent, unlooked);
+        std::vector<Step*> underWay;
+        {
+            std::unique_lock lock(m_mutex);
+            std::erase_if(m_pending, unlooked);
+            for (const std::unique_ptr<Step>& step : m_steps)
+                if (!step->looked.load(std::memory_order_acquire) && matches(*step))
+                    underWay.push_back(step.get());
+            m_walkWaits = true;
+            m_done.wait(lock, [&] {
+                return std::all_of(underWay.begin(), underWay.end(),
+                                   [](const Step* step) { return step->looked.load(std::memory_order_acquire); });
+            });
+            m_walkWaits = false;
+        }
+        bool held = false;
+        for (const std::unique_ptr<Step>& step : m_steps) {
+            if (step->again || !matches(*step) || (!step->input && !step->mac))
+                continue;
+            step->clearFindings();
+            step->again = true;
+            held = true;
+            if (step->holds) {
+                step->holds = false;
+                ++freed;
+            }
+        }
+        m_holding.fetch_sub(freed, std::memory_order_relaxed);
+        return held;
     }
 
     // How many folders may be listed ahead at once.
@@ -873,7 +927,7 @@ private:
         for (;;) {
             if (step->fault)
                 std::rethrow_exception(step->fault);
-            const bool again = stale(*step) || (step->resourceError() && !released);
+            const bool again = step->again || stale(*step) || (step->resourceError() && !released);
             if (!again)
                 break;
             std::error_code ec;
@@ -913,6 +967,7 @@ private:
     void relook(Step& step)
     {
         step.clearFindings();
+        step.again = false;
         step.lookedAt = m_journal.now();
         LookInto(step, m_journal);
     }
@@ -939,6 +994,7 @@ private:
     {
         const std::string targetName = target.substr(NativePaths::NameStart(target));
         const TargetRules rules{TargetLinks::Refuse, &m_ledger, step.source};
+        bool letGo = false;
         for (;;) {
             const Folder* into = nullptr;
             try {
@@ -948,12 +1004,31 @@ private:
                 return;
             } catch (const FileError& error) {
                 noteWrite(into, target, targetName);
+                if (!letGo && !released && !IsResourceError(error)) {
+                    letGo = true;
+                    if (letGoOf(into, target, targetName))
+                        continue;
+                }
                 if (!IsResourceError(error) || released)
                     throw;
                 release(step, true);
                 released = true;
             }
         }
+    }
+
+    // Whether the look-ahead held the target open, now let go of.
+    bool letGoOf(const Folder* into, const std::string& target, const std::string& targetName)
+    {
+        const std::string name = FoldedName(targetName);
+        const std::string path = FoldedName(target);
+        return m_lookAhead.letGo([&](const Step& ahead) {
+            if (ahead.kind != StepKind::File)
+                return false;
+            if (!ahead.in)
+                return FoldedName(ahead.source) == path;
+            return into && ahead.in->folder.identity() == into->identity() && FoldedName(ahead.name) == name;
+        });
     }
 
     void noteWrite(const Folder* into, const std::string& target, const std::string& targetName)
