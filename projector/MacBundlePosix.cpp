@@ -531,13 +531,20 @@ bool BundleTemporary::putInPlace(const std::string& name, const Folder* old,
     };
 
     if (exchange(dirFd, d.name, name)) {
+        AtBundleStep(BundleStep::Exchanged);
         const Folder* aside = putAside(d.name);
         if (!aside) {
             // Something else was swapped in between the look and the
             // exchange: it goes back under its name, untouched.
-            if (!exchange(dirFd, d.name, name))
-                throw FileError::cannotPlace(d.targetPath, lastError());
-            return false;
+            if (exchange(dirFd, d.name, name) && holds(dirFd, d.name, d.folder->identity()))
+                return false;
+            // The name changed hands once more: what the temporary's name
+            // holds now is no copy of this run's, and is never left there
+            // for a clean-up to take. Back under the name where that is free,
+            // else aside, where no clean-up takes it.
+            if (!renameNoReplace(dirFd, d.name, name))
+                renameToFresh(dirFd, d.name, NewBundleAsideName);
+            throw FileError::replacedMeanwhile(d.targetPath);
         }
         placed();
         removeTree(fdOf(*aside), dirFd, d.name);

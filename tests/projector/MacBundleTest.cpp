@@ -23,6 +23,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <vector>
 
 #ifdef _WIN32
@@ -629,6 +630,58 @@ TEST_F(MacBundleTest, OldBundleIsPutBackWhenTheNewOneCannotTakeItsName)
               "Cannot create file " + dir.file("game.app") + ": No such file or directory");
     fs::remove_all(PathFromUtf8(dir.file("taken.app")));
     EXPECT_EQ(contentsOf(dir.path()), before);
+}
+
+// What the exchange brought under the temporary's name in place of the old
+// bundle, and is none, goes back; where the name changes hands once more
+// meanwhile, it is still never left under a name that a clean-up takes.
+TEST_F(MacBundleTest, WhatIsExchangedInByMistakeIsNeverLeftToACleanUp)
+{
+    const std::string game = dir.file("game.app");
+    const auto photos = [&](const char* text) { makeTree(game, {{"2001/img.jpg", 'f', text, 0644}}); };
+    struct Case {
+        const char* what;
+        std::function<void()> meddle; // once the names are exchanged
+        std::multiset<std::string> kept; // every photo, wherever it is
+    };
+    const std::vector<Case> cases = {
+        {"the new bundle taken from the name",
+         [&] { fs::rename(PathFromUtf8(game), PathFromUtf8(dir.file("taken.app"))); },
+         {"photos"}},
+        {"the new bundle taken, more photos under the name",
+         [&] {
+             fs::rename(PathFromUtf8(game), PathFromUtf8(dir.file("taken.app")));
+             photos("more photos");
+         },
+         {"more photos", "photos"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        makeBundle("game.app", "the old movie");
+        int exchanged = 0;
+        const detail::ScopedBundleSeam seam({false, [&](detail::BundleStep step) {
+                                                 if (step == detail::BundleStep::Checked && exchanged == 0) {
+                                                     fs::rename(PathFromUtf8(game), PathFromUtf8(dir.file("moved.app")));
+                                                     photos("photos");
+                                                 } else if (step == detail::BundleStep::Exchanged && ++exchanged == 1) {
+                                                     c.meddle();
+                                                 }
+                                             }});
+        EXPECT_EQ(errorOf([&] { PackMacProjector(moviePath, game, player, CliRules().rules); }),
+                  "Replaced again and again by another writer: " + game);
+        RemoveStaleBundleTemporaries(dir.path());
+        std::multiset<std::string> kept;
+        for (const auto& entry : fs::recursive_directory_iterator(PathFromUtf8(dir.path())))
+            if (entry.path().filename() == "img.jpg") {
+                const Bytes bytes = readFile(Utf8FromPath(entry.path()));
+                kept.emplace(bytes.begin(), bytes.end());
+            }
+        EXPECT_EQ(kept, c.kept);
+        EXPECT_EQ(movieIn(dir.file("moved.app")), bytesOf("the old movie"));
+        for (const std::string& name : dir.entries())
+            if (name != "Player.app" && name != "movie.swf")
+                fs::remove_all(PathFromUtf8(dir.file(name)));
+    }
 }
 
 // ------------------------------------------------------ faults from outside
