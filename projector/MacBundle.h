@@ -97,7 +97,8 @@ ExtractResult ExtractMacMovie(const std::string& bundlePath, const std::string& 
 // can exchange two names, else by moving the old bundle aside and back on
 // failure. The old bundle is then removed. Any failure leaves an existing
 // bundle whole and no temporary behind. A kill leaves at most a temporary
-// that the next bundle written into that folder removes; where the names
+// that the next bundle written into that folder removes (see
+// RemoveStaleBundleTemporaries for the folders it is left in); where the names
 // cannot be exchanged, a kill between moving the old bundle aside and the new
 // one in leaves the old one as .quendrel-<16 hex>.app.old, which is never
 // removed.
@@ -139,7 +140,10 @@ bool IsBundleTemporaryName(std::string_view name);
 // Removes the bundle temporaries in folder that no live writer holds, with
 // everything in them, never following a link out of them. Nothing else is
 // ever removed: not a file or a link of such a name, nor any other name. The
-// first bundle written into a folder does this once per process.
+// first bundle written into a folder does this once per process. On POSIX
+// systems nothing is removed from a folder where another user may rename
+// this user's entries (one of another owner, or that others may write into
+// without the sticky bit): a folder of the user's may bear such a name.
 void RemoveStaleBundleTemporaries(const std::string& folder);
 
 } // namespace quendrel

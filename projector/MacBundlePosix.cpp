@@ -602,8 +602,28 @@ bool BundleTemporary::putInPlace(const std::string& name, const Folder* old,
     return true;
 }
 
+namespace {
+
+// Whether someone but this user (and root) may rename an entry of the user's
+// in the folder: its owner, if another, and anyone allowed to write into it
+// where no sticky bit keeps them to their own entries. Such a one could give
+// a folder of the user's a temporary's name, and a clean-up would empty it.
+bool othersMayRenameIn(const Folder& folder)
+{
+    struct stat st{};
+    if (::fstat(fdOf(folder), &st) != 0)
+        return true;
+    if (st.st_uid != ::geteuid() && st.st_uid != 0)
+        return true;
+    return (st.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (st.st_mode & S_ISVTX) == 0;
+}
+
+} // namespace
+
 void RemoveStaleBundleTemporariesIn(const Folder& folder)
 {
+    if (othersMayRenameIn(folder))
+        return; // what a killed run left there stays: a folder of the user's may bear its name
     const int dirFd = fdOf(folder);
     std::vector<std::string> names;
     forEachEntry(dirFd, [&](std::string name, unsigned char) {

@@ -806,6 +806,43 @@ TEST_F(MacBundleTest, OnlyOurOwnTemporariesAreEverRemoved)
     EXPECT_EQ(readFile(outside + "/keep"), bytesOf("kept"));
 }
 
+// Whoever may rename a folder of the user's in the target's folder can give
+// it a temporary's name: there a clean-up would empty a folder that its
+// owner alone could. Only where no one else may rename the user's entries
+// are stale temporaries cleared away.
+TEST_F(MacBundleTest, NoCleanUpWhereOthersMayRenameTheUsersFolders)
+{
+    const uid_t self = ::geteuid(), other = self == 0 ? 65534 : self;
+    struct Case {
+        const char* what;
+        uid_t owner;
+        mode_t mode;
+        bool cleared;
+    };
+    const Case cases[] = {
+        {"the user's own", self, 0755, true},
+        {"anyone's to write into, but sticky, as /tmp", self, 01777, true},
+        {"anyone's to write into", self, 0777, false},
+        {"the group's to write into", self, 0775, false},
+        {"another user's, sticky", other, 01777, false},
+        {"another user's, the user allowed to write into it", other, 0777, false},
+    };
+    for (const Case& c : cases) {
+        if (c.owner == self && std::string(c.what).starts_with("another"))
+            continue; // only root can make a folder of another owner
+        SCOPED_TRACE(c.what);
+        const std::string shared = dir.file("shared");
+        const std::string renamed = shared + "/.quendrel-0123456789abcdef.app.tmp";
+        makeTree(renamed, {{"2001/img.jpg", 'f', "irreplaceable", 0644}});
+        ASSERT_EQ(::chown(shared.c_str(), c.owner, c.owner), 0);
+        ASSERT_EQ(::chmod(shared.c_str(), c.mode), 0);
+        EXPECT_EQ(inChild([&] { PackMacProjector(moviePath, shared + "/game.app", player, CliRules().rules); }), 0);
+        EXPECT_EQ(exists(renamed + "/2001/img.jpg"), !c.cleared);
+        EXPECT_EQ(movieIn(shared + "/game.app"), movie);
+        fs::remove_all(PathFromUtf8(shared));
+    }
+}
+
 TEST_F(MacBundleTest, CleanUpInAnotherRunCannotTakeTheBundleFromItsWriter)
 {
     // Another run's clean-up at the worst moments: after the temporary is
