@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <optional>
 #include <cstdio>
 #include <string_view>
 #include <utility>
@@ -16,6 +18,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace quendrel::detail {
@@ -111,10 +114,41 @@ bool isAt(const Descriptor& fd, const FileIdentity& identity)
     return fd && ::fstat(fd.get(), &st) == 0 && identityOf(st) == identity;
 }
 
+// The mount a folder is reached through. A folder mounted into a tree lies
+// outside it, even one of the same file system (a bind mount), which its
+// device alone does not tell.
+struct Mount {
+    dev_t device = 0;
+    std::uint64_t id = 0; // 0 where the system tells none
+};
+
+// The mount of name in dirFd, never through a link ("" for dirFd itself).
+std::optional<Mount> mountOf(int dirFd, const char* name)
+{
+#ifdef STATX_MNT_ID
+    struct statx sx{};
+    if (::statx(dirFd, name, AT_SYMLINK_NOFOLLOW | (*name ? 0 : AT_EMPTY_PATH), STATX_MNT_ID, &sx) == 0) {
+        const bool known = (sx.stx_mask & STATX_MNT_ID) != 0;
+        return Mount{makedev(sx.stx_dev_major, sx.stx_dev_minor), known ? sx.stx_mnt_id : 0};
+    }
+    if (errno != ENOSYS)
+        return std::nullopt;
+#endif
+    struct stat st{};
+    if ((*name ? ::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) : ::fstat(dirFd, &st)) != 0)
+        return std::nullopt;
+    return Mount{st.st_dev, 0};
+}
+
+bool onMount(const std::optional<Mount>& at, const Mount& mount)
+{
+    return at && at->device == mount.device && at->id == mount.id;
+}
+
 // Removes every entry of the folder dirFd holds but its folders, never
-// following a link, and tells the names of the folders on device, to be
+// following a link, and tells the names of the folders on mount, to be
 // emptied in turn; what cannot be removed stays.
-std::vector<std::string> removeAllButFolders(int dirFd, dev_t device)
+std::vector<std::string> removeAllButFolders(int dirFd, const Mount& mount)
 {
     struct stat st{};
     // A copied folder may have come without write permission for its owner.
@@ -128,7 +162,7 @@ std::vector<std::string> removeAllButFolders(int dirFd, dev_t device)
             continue;
         if (!S_ISDIR(entry.st_mode))
             ::unlinkat(dirFd, name.c_str(), 0);
-        else if (entry.st_dev == device) // never into another file system mounted there
+        else if (onMount(mountOf(dirFd, name.c_str()), mount)) // never into a folder mounted there
             folders.push_back(std::move(name));
     }
     return folders;
@@ -187,9 +221,11 @@ void emptyFolder(int top)
     Descriptor current(::fcntl(top, F_DUPFD_CLOEXEC, 0));
     if (!current || ::fstat(current.get(), &st) != 0)
         return;
-    const dev_t device = st.st_dev;
+    const std::optional<Mount> mount = mountOf(current.get(), "");
+    if (!mount)
+        return;
     std::vector<RemovalLevel> levels;
-    levels.push_back({{}, identityOf(st), removeAllButFolders(current.get(), device)});
+    levels.push_back({{}, identityOf(st), removeAllButFolders(current.get(), *mount)});
     for (;;) {
         RemovalLevel& level = levels.back();
         if (!level.folders.empty()) {
@@ -197,9 +233,9 @@ void emptyFolder(int top)
             level.folders.pop_back();
             Descriptor sub = openToEmpty(current.get(), name);
             struct stat subSt{};
-            if (!sub || ::fstat(sub.get(), &subSt) != 0 || subSt.st_dev != device)
+            if (!sub || ::fstat(sub.get(), &subSt) != 0 || !onMount(mountOf(sub.get(), ""), *mount))
                 continue;
-            std::vector<std::string> folders = removeAllButFolders(sub.get(), device);
+            std::vector<std::string> folders = removeAllButFolders(sub.get(), *mount);
             current = std::move(sub);
             levels.push_back({name, identityOf(subSt), std::move(folders)});
             continue;

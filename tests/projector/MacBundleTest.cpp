@@ -32,6 +32,8 @@
 #include <csignal>
 #include <fcntl.h>
 #include <grp.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -760,6 +762,54 @@ TEST_F(MacBundleTest, KilledRunLeavesOnlyWhatTheNextOneClearsAway)
             if (name != "Player.app" && name != "movie.swf")
                 fs::remove_all(PathFromUtf8(dir.file(name)));
     }
+}
+
+// Puts the calling process in a mount namespace of its own, where it may
+// mount: as root, or as a user through a user namespace of its own.
+bool inMountNamespaceOfItsOwn()
+{
+    const uid_t uid = ::geteuid();
+    const gid_t gid = ::getegid();
+    if (uid == 0) {
+        if (::unshare(CLONE_NEWNS) != 0)
+            return false;
+    } else {
+        if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
+            return false;
+        const auto put = [](const char* path, const std::string& text) {
+            FILE* file = std::fopen(path, "w");
+            const bool done = file && std::fputs(text.c_str(), file) >= 0;
+            return file && std::fclose(file) == 0 && done;
+        };
+        if (!put("/proc/self/setgroups", "deny") || !put("/proc/self/uid_map", std::to_string(uid) + " " + std::to_string(uid) + " 1")
+            || !put("/proc/self/gid_map", std::to_string(gid) + " " + std::to_string(gid) + " 1"))
+            return false;
+    }
+    return ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+}
+
+// A folder mounted into an old bundle lies outside it, even one of the same
+// file system: replacing the bundle leaves what the mount shows alone.
+TEST_F(MacBundleTest, FolderMountedIntoTheOldBundleIsLeftAlone)
+{
+    const std::string game = dir.file("game.app");
+    const std::string outside = dir.file("outside");
+    makeBundle("game.app", "the old movie");
+    const std::string mountPoint = game + "/Contents/Resources/data";
+    fs::create_directory(PathFromUtf8(mountPoint));
+    makeTree(outside, {{"docs/file.txt", 'f', "irreplaceable", 0644}, {"docs", 'd', "", 0755}});
+    const Tree before = treeOf(outside);
+    constexpr int NoMounts = 77;
+    const int status = inChild([&] {
+        if (!inMountNamespaceOfItsOwn() || ::mount(outside.c_str(), mountPoint.c_str(), nullptr, MS_BIND, nullptr) != 0)
+            ::_exit(NoMounts);
+        PackMacProjector(moviePath, game, player, CliRules().rules);
+    });
+    if (WIFEXITED(status) && WEXITSTATUS(status) == NoMounts)
+        GTEST_SKIP() << "no mount namespace to mount a folder in";
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(treeOf(outside), before);
+    EXPECT_EQ(movieIn(game), movie);
 }
 
 TEST_F(MacBundleTest, OnlyOurOwnTemporariesAreEverRemoved)
