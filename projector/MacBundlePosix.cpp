@@ -255,10 +255,11 @@ void emptyFolder(int top)
 }
 
 // Removes the folder fd holds, under name in dirFd, with what it holds, if
-// name still leads to it.
+// name still leads to it and no other folder is mounted there.
 void removeTree(int fd, int dirFd, const std::string& name)
 {
-    if (!sameEntry(fd, dirFd, name))
+    const std::optional<Mount> parentMount = mountOf(dirFd, "");
+    if (!sameEntry(fd, dirFd, name) || !parentMount || !onMount(mountOf(fd, ""), *parentMount))
         return;
     emptyFolder(fd);
     ::unlinkat(dirFd, name.c_str(), AT_REMOVEDIR);

@@ -788,28 +788,36 @@ bool inMountNamespaceOfItsOwn()
     return ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
 }
 
-// A folder mounted into an old bundle lies outside it, even one of the same
-// file system: replacing the bundle leaves what the mount shows alone.
-TEST_F(MacBundleTest, FolderMountedIntoTheOldBundleIsLeftAlone)
+// A folder mounted into an old bundle, or on a folder of a temporary's name,
+// lies outside what is removed, even one of the same file system: replacing
+// the bundle and clearing temporaries away leave what the mount shows alone.
+TEST_F(MacBundleTest, FolderMountedThereIsLeftAlone)
 {
     const std::string game = dir.file("game.app");
     const std::string outside = dir.file("outside");
-    makeBundle("game.app", "the old movie");
-    const std::string mountPoint = game + "/Contents/Resources/data";
-    fs::create_directory(PathFromUtf8(mountPoint));
     makeTree(outside, {{"docs/file.txt", 'f', "irreplaceable", 0644}, {"docs", 'd', "", 0755}});
     const Tree before = treeOf(outside);
-    constexpr int NoMounts = 77;
-    const int status = inChild([&] {
-        if (!inMountNamespaceOfItsOwn() || ::mount(outside.c_str(), mountPoint.c_str(), nullptr, MS_BIND, nullptr) != 0)
-            ::_exit(NoMounts);
-        PackMacProjector(moviePath, game, player, CliRules().rules);
-    });
-    if (WIFEXITED(status) && WEXITSTATUS(status) == NoMounts)
-        GTEST_SKIP() << "no mount namespace to mount a folder in";
-    EXPECT_EQ(status, 0);
-    EXPECT_EQ(treeOf(outside), before);
-    EXPECT_EQ(movieIn(game), movie);
+    const char* const mountPoints[] = {"game.app/Contents/Resources/data", ".quendrel-0123456789abcdef.app.tmp"};
+    for (const char* mountPoint : mountPoints) {
+        SCOPED_TRACE(mountPoint);
+        makeBundle("game.app", "the old movie");
+        fs::create_directories(PathFromUtf8(dir.file(mountPoint)));
+        constexpr int NoMounts = 77;
+        const int status = inChild([&] {
+            if (!inMountNamespaceOfItsOwn()
+                || ::mount(outside.c_str(), dir.file(mountPoint).c_str(), nullptr, MS_BIND, nullptr) != 0)
+                ::_exit(NoMounts);
+            PackMacProjector(moviePath, game, player, CliRules().rules);
+        });
+        if (WIFEXITED(status) && WEXITSTATUS(status) == NoMounts)
+            GTEST_SKIP() << "no mount namespace to mount a folder in";
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(treeOf(outside), before);
+        EXPECT_EQ(movieIn(game), movie);
+        for (const std::string& name : dir.entries())
+            if (name != "Player.app" && name != "movie.swf" && name != "outside")
+                fs::remove_all(PathFromUtf8(dir.file(name)));
+    }
 }
 
 TEST_F(MacBundleTest, OnlyOurOwnTemporariesAreEverRemoved)
