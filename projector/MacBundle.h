@@ -119,7 +119,8 @@ ExtractResult ExtractMacMovie(const std::string& bundlePath, const std::string& 
 //   "Not a file, folder or symbolic link: P" for a FIFO, device or socket;
 //   "Cannot copy the symbolic link P" where a link cannot be made again (on
 //   Windows, without the privilege to make links);
-//   "Stream write error" for a full disk; "Cannot create file T" where the
+//   "Stream write error" for a full disk, out of bytes or of room for
+//   another file or folder; "Cannot create file T" where the
 //   bundle cannot be put in place (on Windows, a file of the old bundle that
 //   another program holds open may keep the old bundle from moving).
 void PackMacProjector(const std::string& moviePath, const std::string& targetBundlePath,

@@ -820,6 +820,30 @@ TEST_F(MacBundleTest, FolderMountedThereIsLeftAlone)
     }
 }
 
+// A file system out of room for another file or folder is a full disk, as
+// one out of bytes is, whichever entry of the copy meets it: a name inside
+// the temporary, gone by then, would tell the user nothing.
+TEST_F(MacBundleTest, FileSystemOutOfEntriesIsAFullDisk)
+{
+    constexpr int NoMounts = 77;
+    const std::string small = dir.file("small");
+    fs::create_directory(PathFromUtf8(small));
+    const int status = inChild([&] {
+        // Room for the folder itself, an old bundle and part of the copy.
+        if (!inMountNamespaceOfItsOwn() || ::mount("none", small.c_str(), "tmpfs", 0, "nr_inodes=12") != 0)
+            ::_exit(NoMounts);
+        makeTree(small + "/game.app", {{"Contents/Resources/movie.swf", 'f', "the old movie", 0644}});
+        const Tree before = contentsOf(small);
+        const std::string error = errorOf([&] { PackMacProjector(moviePath, small + "/game.app", player, CliRules().rules); });
+        if (error != "Stream write error")
+            std::fprintf(stderr, "%s\n", error.c_str());
+        ::_exit(error == "Stream write error" && contentsOf(small) == before ? 0 : 1);
+    });
+    if (WIFEXITED(status) && WEXITSTATUS(status) == NoMounts)
+        GTEST_SKIP() << "no mount namespace to mount a small file system in";
+    EXPECT_EQ(status, 0);
+}
+
 TEST_F(MacBundleTest, OnlyOurOwnTemporariesAreEverRemoved)
 {
     const std::string outside = dir.file("outside");
