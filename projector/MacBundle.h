@@ -144,7 +144,8 @@ bool IsBundleTemporaryName(std::string_view name);
 // first bundle written into a folder does this once per process. On POSIX
 // systems nothing is removed from a folder where another user may rename
 // this user's entries (one of another owner, or that others may write into
-// without the sticky bit): a folder of the user's may bear such a name.
+// without the sticky bit, a group of the user's alone aside): a folder of the
+// user's may bear such a name.
 void RemoveStaleBundleTemporaries(const std::string& folder);
 
 } // namespace quendrel

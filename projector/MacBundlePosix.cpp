@@ -16,6 +16,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -641,6 +643,37 @@ bool BundleTemporary::putInPlace(const std::string& name, const Folder* old,
 
 namespace {
 
+// Looks up an entry of the user or group database with a buffer that grows
+// as the entry needs, within reason.
+template <typename Entry, typename Key, typename Lookup>
+Entry* lookUp(Lookup lookup, Key key, Entry& entry, std::vector<char>& buffer)
+{
+    Entry* found = nullptr;
+    for (buffer.resize(1 << 12);; buffer.resize(buffer.size() * 2)) {
+        const int error = lookup(key, &entry, buffer.data(), buffer.size(), &found);
+        if (error != ERANGE || buffer.size() >= (1 << 20))
+            return error == 0 ? found : nullptr;
+    }
+}
+
+// Whether the group is the user's alone, as a user private group is: named
+// as the user, with no other member. Where each user has a group of their
+// own, every folder they make is the group's to write into.
+bool groupOfTheUserAlone(gid_t gid)
+{
+    struct passwd userEntry{};
+    struct group groupEntry{};
+    std::vector<char> userBuffer, groupBuffer;
+    const struct passwd* user = lookUp(::getpwuid_r, ::geteuid(), userEntry, userBuffer);
+    const struct group* group = lookUp(::getgrgid_r, gid, groupEntry, groupBuffer);
+    if (!user || !group || std::string_view(group->gr_name) != user->pw_name)
+        return false;
+    for (char* const* member = group->gr_mem; *member; ++member)
+        if (std::string_view(*member) != user->pw_name)
+            return false;
+    return true;
+}
+
 // Whether someone but this user (and root) may rename an entry of the user's
 // in the folder: its owner, if another, and anyone allowed to write into it
 // where no sticky bit keeps them to their own entries. Such a one could give
@@ -652,7 +685,9 @@ bool othersMayRenameIn(const Folder& folder)
         return true;
     if (st.st_uid != ::geteuid() && st.st_uid != 0)
         return true;
-    return (st.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (st.st_mode & S_ISVTX) == 0;
+    if ((st.st_mode & S_ISVTX) != 0)
+        return false;
+    return (st.st_mode & S_IWOTH) != 0 || ((st.st_mode & S_IWGRP) != 0 && !groupOfTheUserAlone(st.st_gid));
 }
 
 } // namespace

@@ -32,6 +32,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <grp.h>
+#include <pwd.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/file.h>
@@ -894,29 +895,38 @@ TEST_F(MacBundleTest, OnlyOurOwnTemporariesAreEverRemoved)
 // are stale temporaries cleared away.
 TEST_F(MacBundleTest, NoCleanUpWhereOthersMayRenameTheUsersFolders)
 {
-    const uid_t self = ::geteuid(), other = self == 0 ? 65534 : self;
+    const uid_t self = ::geteuid(), other = 65534;
+    const gid_t own = ::getegid(), others = 65534;
+    // A group of the user's own, as most systems give each user, is no one
+    // else's to write with.
+    const struct passwd* user = ::getpwuid(self);
+    const struct group* group = ::getgrgid(own);
+    const bool ownGroupAlone = user && group && std::string(group->gr_name) == user->pw_name
+                               && (!group->gr_mem[0] || (std::string(group->gr_mem[0]) == user->pw_name && !group->gr_mem[1]));
     struct Case {
         const char* what;
         uid_t owner;
+        gid_t group;
         mode_t mode;
         bool cleared;
     };
     const Case cases[] = {
-        {"the user's own", self, 0755, true},
-        {"anyone's to write into, but sticky, as /tmp", self, 01777, true},
-        {"anyone's to write into", self, 0777, false},
-        {"the group's to write into", self, 0775, false},
-        {"another user's, sticky", other, 01777, false},
-        {"another user's, the user allowed to write into it", other, 0777, false},
+        {"the user's own", self, own, 0755, true},
+        {"anyone's to write into, but sticky, as /tmp", self, own, 01777, true},
+        {"anyone's to write into", self, own, 0777, false},
+        {"the user's own group's to write into", self, own, 0775, true},
+        {"another group's to write into", self, others, 0775, false},
+        {"another user's, sticky", other, others, 01777, false},
+        {"another user's, the user allowed to write into it", other, others, 0777, false},
     };
     for (const Case& c : cases) {
-        if (c.owner == self && std::string(c.what).starts_with("another"))
-            continue; // only root can make a folder of another owner
+        if ((self != 0 && (c.owner != self || c.group != own)) || (c.group == own && c.mode == 0775 && !ownGroupAlone))
+            continue; // only root can give a folder to others; a group of the user's that others share is one of theirs
         SCOPED_TRACE(c.what);
         const std::string shared = dir.file("shared");
         const std::string renamed = shared + "/.quendrel-0123456789abcdef.app.tmp";
         makeTree(renamed, {{"2001/img.jpg", 'f', "irreplaceable", 0644}});
-        ASSERT_EQ(::chown(shared.c_str(), c.owner, c.owner), 0);
+        ASSERT_EQ(::chown(shared.c_str(), c.owner, c.group), 0);
         ASSERT_EQ(::chmod(shared.c_str(), c.mode), 0);
         EXPECT_EQ(inChild([&] { PackMacProjector(moviePath, shared + "/game.app", player, CliRules().rules); }), 0);
         EXPECT_EQ(exists(renamed + "/2001/img.jpg"), !c.cleared);
