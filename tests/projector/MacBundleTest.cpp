@@ -664,7 +664,8 @@ TEST_F(MacBundleTest, WhatIsExchangedInByMistakeIsNeverLeftToACleanUp)
         int exchanged = 0;
         const detail::ScopedBundleSeam seam({false, [&](detail::BundleStep step) {
                                                  if (step == detail::BundleStep::Checked && exchanged == 0) {
-                                                     fs::rename(PathFromUtf8(game), PathFromUtf8(dir.file("moved.app")));
+                                                     fs::rename(PathFromUtf8(game),
+                                                                PathFromUtf8(dir.file("moved.app")));
                                                      photos("photos");
                                                  } else if (step == detail::BundleStep::Exchanged && ++exchanged == 1) {
                                                      c.meddle();
@@ -680,6 +681,7 @@ TEST_F(MacBundleTest, WhatIsExchangedInByMistakeIsNeverLeftToACleanUp)
                 kept.emplace(bytes.begin(), bytes.end());
             }
         EXPECT_EQ(kept, c.kept);
+        EXPECT_EQ(readFile(game + "/2001/img.jpg"), bytesOf("photos")) << "back under its name";
         EXPECT_EQ(movieIn(dir.file("moved.app")), bytesOf("the old movie"));
         for (const std::string& name : dir.entries())
             if (name != "Player.app" && name != "movie.swf")
@@ -782,8 +784,9 @@ bool inMountNamespaceOfItsOwn()
             const bool done = file && std::fputs(text.c_str(), file) >= 0;
             return file && std::fclose(file) == 0 && done;
         };
-        if (!put("/proc/self/setgroups", "deny") || !put("/proc/self/uid_map", std::to_string(uid) + " " + std::to_string(uid) + " 1")
-            || !put("/proc/self/gid_map", std::to_string(gid) + " " + std::to_string(gid) + " 1"))
+        const auto same = [](unsigned id) { return std::to_string(id) + " " + std::to_string(id) + " 1"; };
+        if (!put("/proc/self/setgroups", "deny") || !put("/proc/self/uid_map", same(uid))
+            || !put("/proc/self/gid_map", same(gid)))
             return false;
     }
     return ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
@@ -835,7 +838,8 @@ TEST_F(MacBundleTest, FileSystemOutOfEntriesIsAFullDisk)
             ::_exit(NoMounts);
         makeTree(small + "/game.app", {{"Contents/Resources/movie.swf", 'f', "the old movie", 0644}});
         const Tree before = contentsOf(small);
-        const std::string error = errorOf([&] { PackMacProjector(moviePath, small + "/game.app", player, CliRules().rules); });
+        const std::string error =
+            errorOf([&] { PackMacProjector(moviePath, small + "/game.app", player, CliRules().rules); });
         if (error != "Stream write error")
             std::fprintf(stderr, "%s\n", error.c_str());
         ::_exit(error == "Stream write error" && contentsOf(small) == before ? 0 : 1);
@@ -901,8 +905,9 @@ TEST_F(MacBundleTest, NoCleanUpWhereOthersMayRenameTheUsersFolders)
     // else's to write with.
     const struct passwd* user = ::getpwuid(self);
     const struct group* group = ::getgrgid(own);
-    const bool ownGroupAlone = user && group && std::string(group->gr_name) == user->pw_name
-                               && (!group->gr_mem[0] || (std::string(group->gr_mem[0]) == user->pw_name && !group->gr_mem[1]));
+    const bool ownGroupAlone =
+        user && group && std::string(group->gr_name) == user->pw_name
+        && (!group->gr_mem[0] || (std::string(group->gr_mem[0]) == user->pw_name && !group->gr_mem[1]));
     struct Case {
         const char* what;
         uid_t owner;
