@@ -97,7 +97,8 @@ ExtractResult ExtractMacMovie(const std::string& bundlePath, const std::string& 
 // can exchange two names, else by moving the old bundle aside and back on
 // failure. The old bundle is then removed. Any failure leaves an existing
 // bundle whole and no temporary behind. A kill leaves at most a temporary
-// that the next bundle written into that folder removes; where the names
+// that the next bundle written into that folder removes (see
+// RemoveStaleBundleTemporaries for the folders it is left in); where the names
 // cannot be exchanged, a kill between moving the old bundle aside and the new
 // one in leaves the old one as .quendrel-<16 hex>.app.old, which is never
 // removed.
@@ -118,7 +119,8 @@ ExtractResult ExtractMacMovie(const std::string& bundlePath, const std::string& 
 //   "Not a file, folder or symbolic link: P" for a FIFO, device or socket;
 //   "Cannot copy the symbolic link P" where a link cannot be made again (on
 //   Windows, without the privilege to make links);
-//   "Stream write error" for a full disk; "Cannot create file T" where the
+//   "Stream write error" for a full disk, out of bytes or of room for
+//   another file or folder; "Cannot create file T" where the
 //   bundle cannot be put in place (on Windows, a file of the old bundle that
 //   another program holds open may keep the old bundle from moving).
 void PackMacProjector(const std::string& moviePath, const std::string& targetBundlePath,
@@ -139,7 +141,11 @@ bool IsBundleTemporaryName(std::string_view name);
 // Removes the bundle temporaries in folder that no live writer holds, with
 // everything in them, never following a link out of them. Nothing else is
 // ever removed: not a file or a link of such a name, nor any other name. The
-// first bundle written into a folder does this once per process.
+// first bundle written into a folder does this once per process. On POSIX
+// systems nothing is removed from a folder where another user may rename
+// this user's entries (one of another owner, or that others may write into
+// without the sticky bit, a group of the user's alone aside): a folder of the
+// user's may bear such a name.
 void RemoveStaleBundleTemporaries(const std::string& folder);
 
 } // namespace quendrel

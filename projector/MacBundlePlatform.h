@@ -60,6 +60,7 @@ enum class BundleStep {
     Made,           // the temporary exists, not yet held by its writer
     Filled,         // the temporary is complete, not yet in place
     Checked,        // the old bundle is looked at and held, not yet put aside
+    Exchanged,      // the names are exchanged, what came aside not yet looked at
     BetweenRenames, // the old bundle is aside, the new one not yet in place
     Placed,         // the new bundle is in place, the old one not yet removed
 };
@@ -113,7 +114,10 @@ public:
     // was, or what replaceable refuses): the caller looks again. Throws
     // "Cannot create file T: REASON" when the system refuses the renames;
     // the old one is then there as it was, and the temporary is removed by
-    // the destructor.
+    // the destructor. Throws "Replaced again and again by another writer: T"
+    // where the name changed hands twice around an exchange: what came
+    // under the temporary's name goes back, or aside where the name is
+    // taken, never left to a clean-up.
     bool putInPlace(const std::string& name, const Folder* old,
                     const std::function<bool(const Folder&)>& replaceable);
 
