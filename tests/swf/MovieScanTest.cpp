@@ -470,6 +470,32 @@ TEST(MovieScanTest, MemoryStaysBoundedWithAllItHoldsFullAtOnce)
 }
 #endif
 
+TEST(MovieScanTest, ARoomFilledOverAndOverCostsTheFileOnce)
+{
+    // FWS headers in 15-byte tags, each declaring half the file: every one
+    // waits on the one tag stream for half the file, and a small room fills
+    // every few thousand of them. A hold follows the stream to the furthest
+    // end; the candidates that come after it go where it noted the stream
+    // goes, rather than walking it again with each hold. Counted at two
+    // sizes, a small window making each read again cheap.
+    for (const std::size_t size : {std::size_t{2} << 20, std::size_t{8} << 20}) {
+        SCOPED_TRACE(size);
+        const Bytes file = falseHeadersInTags(size);
+        std::uint64_t reads = 0;
+        const MemoryReader memory{file, &reads};
+        ScanWork work;
+        ScanRules rules;
+        rules.work = &work;
+        rules.window = 64 << 10;
+        rules.waitingRoom = 256 << 10;
+        ScanMovies(
+            memory.reader(), file.size(), [](const FoundMovie& movie) { ADD_FAILURE() << Describe(movie); }, rules);
+        EXPECT_GE(work.holds, 5u);
+        EXPECT_LE(reads, 3 * size);
+        EXPECT_LE(work.tagHeaders, 0.15 * size);
+    }
+}
+
 TEST(MovieScanTest, AScanThatFoundEndsResumesFromTheMovieItLastGave)
 {
     // The tree walk ends a scan by throwing from found, then scans again from
