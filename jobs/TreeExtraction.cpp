@@ -622,8 +622,17 @@ private:
     {
         if (m_stopping)
             return;
-        while (m_helpers.size() < m_target)
-            m_helpers.emplace_back([this] { help(); });
+        while (m_helpers.size() < m_target) {
+            try {
+                m_helpers.emplace_back([this] { help(); });
+            } catch (const std::system_error&) {
+                // The system starts no more (the user's limit of processes):
+                // the helpers there are look on, and with none the walk's own
+                // thread looks into every file.
+                m_target = m_helpers.size();
+                break;
+            }
+        }
         m_work.notify_all();
     }
 
