@@ -70,6 +70,10 @@ std::error_code removeStaleTemporariesIn(int dirFd)
         ::close(listFd);
         return {};
     }
+    // A duplicate shares its place in the listing with dirFd, and so with the
+    // folder's every other duplicate: an earlier clean-up of it left that at
+    // the end.
+    ::rewinddir(dir);
     std::error_code cutShort;
     while (const dirent* entry = ::readdir(dir)) {
         if (!IsTemporaryName(entry->d_name))

@@ -9,6 +9,7 @@
 #include "FileError.h"
 #include "FileSizeLimit.h"
 #include "FileStream.h"
+#include "Folder.h"
 #include "InChild.h"
 #include "Projector.h"
 #include "TestFiles.h"
@@ -515,16 +516,21 @@ TEST_F(FaultTest, StaleTemporaryIsRemovedWhateverTheDescriptorsLeft)
     // into the folder, with descriptors to spare, removes it in any case.
     writeFile(dir.file("movie.swf"), bytesOf("movie"));
     const std::string stale = dir.file(std::string(TemporaryPrefix) + "00000000000000bb" + TemporarySuffix);
-    const auto write = [&](const InputFile& source) {
-        OutputFile target(dir.file("game.swf"));
-        target.copyFrom(source, 0, 5);
-        target.commit();
-    };
+    // Named by its path, or in the folder held open, as a walk writes.
+    for (const bool inFolder : {false, true})
     for (int spare = 0; spare <= 6; ++spare) {
-        SCOPED_TRACE("descriptors to spare: " + std::to_string(spare));
+        SCOPED_TRACE(std::string(inFolder ? "in the folder" : "by path") + ", descriptors to spare: " +
+                     std::to_string(spare));
         writeFile(stale, bytesOf("left by a killed run"));
         const int status = inChild([&] {
             const InputFile source(dir.file("movie.swf"));
+            const Folder folder(dir.path());
+            const auto write = [&](const InputFile& source) {
+                OutputFile target = inFolder ? OutputFile(folder, "game.swf", dir.file("game.swf"))
+                                             : OutputFile(dir.file("game.swf"));
+                target.copyFrom(source, 0, 5);
+                target.commit();
+            };
             DescriptorsTaken taken(spare);
             try {
                 write(source);
