@@ -33,6 +33,8 @@ constexpr int NamedTemporaryAttempts = 100;
 
 std::error_code lastError() { return {errno, std::generic_category()}; }
 
+bool outOfDescriptors() { return errno == EMFILE || errno == ENFILE; }
+
 FileIdentity identityOf(const struct stat& st)
 {
     return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino), 0};
@@ -56,17 +58,23 @@ bool sameFile(int fd, int dirFd, const char* name)
 // A writer holds its temporary under an exclusive lock from the moment it is
 // sure of it, so one that can be locked belongs to a run that was killed, or
 // to a writer that has not yet taken its lock: that writer sees the name gone
-// once it holds the lock, and makes another.
-void removeStaleTemporariesIn(int dirFd)
+// once it holds the lock, and makes another. Tells the limit of open files
+// where that cut it short: what it passed over is for a later clean-up.
+std::error_code removeStaleTemporariesIn(int dirFd)
 {
     const int listFd = ::dup(dirFd);
     if (listFd < 0)
-        return;
+        return outOfDescriptors() ? lastError() : std::error_code{};
     DIR* dir = ::fdopendir(listFd);
     if (!dir) {
         ::close(listFd);
-        return;
+        return {};
     }
+    // A duplicate shares its place in the listing with dirFd, and so with the
+    // folder's every other duplicate: an earlier clean-up of it left that at
+    // the end.
+    ::rewinddir(dir);
+    std::error_code cutShort;
     while (const dirent* entry = ::readdir(dir)) {
         if (!IsTemporaryName(entry->d_name))
             continue;
@@ -77,8 +85,11 @@ void removeStaleTemporariesIn(int dirFd)
         if (::fstatat(dirFd, entry->d_name, &looked, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(looked.st_mode))
             continue;
         const int fd = ::openat(dirFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-        if (fd < 0)
+        if (fd < 0) {
+            if (outOfDescriptors())
+                cutShort = lastError();
             continue;
+        }
         struct stat st{};
         // The file looked at, still under its name. Unlinked while the lock
         // is held, so that no writer can take the lock on a file that is
@@ -89,6 +100,7 @@ void removeStaleTemporariesIn(int dirFd)
         ::close(fd);
     }
     ::closedir(dir);
+    return cutShort;
 }
 
 #ifdef O_TMPFILE
@@ -325,8 +337,14 @@ struct OutputFile::Impl {
 void OutputFile::Impl::makeTemporary()
 {
     ignoreFileSizeSignal();
-    if (detail::FirstVisitTo(folder))
-        removeStaleTemporariesIn(dirFd);
+    if (detail::FirstVisitTo(folder)) {
+        // A clean-up cut short fails the write as the limit it met: a run
+        // with fewer files open at this write would have cleaned the folder.
+        if (const std::error_code cutShort = removeStaleTemporariesIn(dirFd)) {
+            detail::ForgetVisitTo(folder);
+            throw FileError::cannotCreate(path, cutShort);
+        }
+    }
 
     const detail::TemporarySeam& seam = detail::CurrentTemporarySeam();
     const mode_t mode = targetExists ? (target.st_mode & 07777) : 0666;
@@ -486,7 +504,7 @@ void RemoveStaleTemporaries(const std::string& folder)
     const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd < 0)
         return;
-    removeStaleTemporariesIn(dirFd);
+    (void)removeStaleTemporariesIn(dirFd);
     ::close(dirFd);
 }
 
