@@ -405,7 +405,7 @@ TEST(MovieScanTest, WorkGrowsWithTheFileAloneOnHostileShapes)
 #ifdef __linux__
 // A figure of this process's memory from /proc/self/status, in bytes: VmRSS
 // now, VmHWM its peak since /proc/self/clear_refs was last given "5".
-std::uint64_t memoryFigure(const std::string& field)
+[[maybe_unused]] std::uint64_t memoryFigure(const std::string& field)
 {
     std::ifstream status("/proc/self/status");
     for (std::string line; std::getline(status, line);)
