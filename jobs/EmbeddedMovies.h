@@ -1,6 +1,7 @@
 #pragma once
 
-#include "FileStream.h"
+#include "InputFile.h"
+#include "OutputFile.h"
 #include "MovieScan.h"
 
 #include <cstdint>

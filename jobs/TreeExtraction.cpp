@@ -1,7 +1,8 @@
 #include "TreeExtraction.h"
 
 #include "EmbeddedMovies.h"
-#include "FileStream.h"
+#include "InputFile.h"
+#include "OutputFile.h"
 #include "Folder.h"
 #include "MacBundle.h"
 #include "PathRules.h"
@@ -168,11 +169,14 @@ Listing OpenAndList(const std::shared_ptr<const WalkedFolder>& parent, std::size
         walked->listedAt = at;
         walked->entries = walked->folder.entries();
         // The run's own temporaries come and go as it writes: no sources.
+        // Only regular files and folders are walked: links are never
+        // followed, and devices and the like are no files.
         std::erase_if(walked->entries, [](const FolderEntry& entry) {
-            return IsTemporaryName(entry.name) || IsBundleTemporaryName(entry.name);
+            return (entry.kind != EntryKind::File && entry.kind != EntryKind::Folder) || IsTemporaryName(entry.name)
+                   || IsBundleTemporaryName(entry.name);
         });
         for (std::size_t i = 0; i < walked->entries.size(); ++i)
-            if (walked->entries[i].folder)
+            if (walked->entries[i].kind == EntryKind::Folder)
                 walked->subfolders.push_back(i);
         listing.folder = std::move(walked);
     } catch (const FileError& error) {
@@ -272,7 +276,7 @@ void LookInto(Step& step, const WriteJournal& journal)
             if (!step.found.empty())
                 step.input.emplace(std::move(input));
         } else if (step.in) {
-            FileLook look = step.in->folder.look(step.name, path);
+            ProjectorLook look = LookIntoProjector(step.in->folder, step.name, path);
             step.recognition = look.recognition;
             step.input = std::move(look.projector);
         } else {
@@ -755,7 +759,7 @@ private:
             }
             const std::size_t place = top.next++;
             const std::shared_ptr<const WalkedFolder> folder = top.folder;
-            if (!folder->entries[place].folder) {
+            if (folder->entries[place].kind != EntryKind::Folder) {
                 auto step = std::make_unique<Step>();
                 step->in = folder;
                 step->place = place;

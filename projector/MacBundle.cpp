@@ -1,11 +1,11 @@
 #include "MacBundle.h"
 
 #include "FileError.h"
-#include "FileStreamShared.h"
 #include "Folder.h"
-#include "MacBundlePlatform.h"
+#include "FolderTemporary.h"
 #include "TargetLedger.h"
 #include "TemporaryName.h"
+#include "TreeCopy.h"
 #include "Utf8Path.h"
 
 #include <algorithm>
@@ -30,15 +30,6 @@ bool endsWithNoCase(std::string_view text, std::string_view end)
                          [&](char a, char b) { return lower(a) == lower(b); });
 }
 
-// A TemporaryName with another ending, so that file and bundle temporaries
-// share the marker and never each other's clean-up.
-std::string temporaryNameEndingIn(std::string_view suffix)
-{
-    std::string name = NewTemporaryName();
-    name.resize(name.size() - std::string_view(TemporarySuffix).size());
-    return name.append(suffix);
-}
-
 // The folder name in parent, looked at a moment before; one that has become
 // a link by the time it is opened is refused as the link it is.
 Folder openLookedAt(const Folder& parent, const std::string& name, const std::string& path)
@@ -48,7 +39,7 @@ Folder openLookedAt(const Folder& parent, const std::string& name, const std::st
     } catch (const FileError& error) {
         // The system's word for a link not followed, or the look again.
         if (error.reason() == std::errc::too_many_symbolic_link_levels
-            || detail::EntryKindOf(parent, name) == detail::EntryKind::Link)
+            || parent.kindOf(name) == EntryKind::Link)
             throw FileError::sourceIsLink(path);
         throw;
     }
@@ -59,10 +50,10 @@ Folder openLookedAt(const Folder& parent, const std::string& name, const std::st
 std::optional<Folder> stepInto(const Folder& parent, const char* name)
 {
     const std::string path = joinPath(parent.path(), name);
-    switch (detail::EntryKindOf(parent, name)) {
-    case detail::EntryKind::Missing:
+    switch (parent.kindOf(name)) {
+    case EntryKind::Missing:
         return std::nullopt;
-    case detail::EntryKind::Link:
+    case EntryKind::Link:
         throw FileError::sourceIsLink(path);
     default:
         return openLookedAt(parent, name, path); // anything but a folder is "Cannot open folder"
@@ -102,14 +93,14 @@ std::optional<MacProjector> MacProjector::openIn(const Folder& bundle, const std
     if (!resources)
         return std::nullopt;
     const std::string moviePath = joinPath(resources->path(), MacMovieName);
-    switch (detail::EntryKindOf(*resources, MacMovieName)) {
-    case detail::EntryKind::Missing:
+    switch (resources->kindOf(MacMovieName)) {
+    case EntryKind::Missing:
         return std::nullopt;
-    case detail::EntryKind::Link:
+    case EntryKind::Link:
         throw FileError::sourceIsLink(moviePath);
-    case detail::EntryKind::File:
+    case EntryKind::File:
         return MacProjector(bundlePath, InputFile(*resources, MacMovieName, moviePath));
-    case detail::EntryKind::Folder:
+    case EntryKind::Folder:
         throw FileError::cannotOpen(moviePath, std::make_error_code(std::errc::is_a_directory));
     default:
         // Not opened at all: opening a device may already do something.
@@ -189,37 +180,37 @@ public:
     // level is from's place on the movie's way.
     void copyFolder(const Folder& from, const Folder& to, Level level, int depth) const
     {
-        if (depth > detail::MaxBundleDepth)
+        if (depth > MaxBundleDepth)
             throw FileError::cannotOpenFolder(from.path(),
                                               std::make_error_code(std::errc::too_many_symbolic_link_levels));
         bool movieWayMet = false;
-        for (const detail::BundleEntry& entry : detail::BundleEntriesOf(from)) {
+        for (const FolderEntry& entry : from.entries()) {
             if (level == Level::Resources && entry.name == MacMovieName)
                 continue; // the movie takes its place, whatever it is
             const Level below = levelOf(level, entry.name);
             const std::string fromPath = joinPath(from.path(), entry.name);
             const std::string toPath = joinPath(to.path(), entry.name);
             switch (entry.kind) {
-            case detail::EntryKind::Folder: {
+            case EntryKind::Folder: {
                 const Folder sub = openLookedAt(from, entry.name, fromPath);
                 const Folder made = Folder::Make(to, entry.name, toPath);
                 copyFolder(sub, made, below, depth + 1);
                 movieWayMet = movieWayMet || below != Level::Inside;
                 break;
             }
-            case detail::EntryKind::File:
+            case EntryKind::File:
                 copyFile(from, to, entry.name, fromPath, toPath);
                 break;
-            case detail::EntryKind::Link:
+            case EntryKind::Link:
                 // The movie would be written through it, wherever it leads.
                 if (below != Level::Inside)
                     throw FileError::sourceIsLink(fromPath);
-                detail::CopyLink(from, entry.name, fromPath, to);
-                detail::KeepTime(from, to, entry.name);
+                CopyLink(from, entry.name, fromPath, to);
+                KeepTime(from, to, entry.name);
                 break;
-            case detail::EntryKind::Other:
+            case EntryKind::Other:
                 throw FileError::notAFile(fromPath);
-            case detail::EntryKind::Missing:
+            case EntryKind::Missing:
                 break; // gone since the listing
             }
         }
@@ -227,7 +218,7 @@ public:
             putMovie(to);
         else if (level != Level::Inside && !movieWayMet)
             makeMoviePlace(to, level == Level::Bundle ? Level::Contents : Level::Resources);
-        detail::KeepFolderLook(from, to);
+        KeepFolderLook(from, to);
     }
 
 private:
@@ -239,7 +230,7 @@ private:
         output.copyFrom(input, 0, input.size());
         output.takeModeAndOwnerOf(input);
         output.commit();
-        detail::KeepTime(from, to, name);
+        KeepTime(from, to, name);
     }
 
     void putMovie(const Folder& resources) const
@@ -248,7 +239,7 @@ private:
         output.copyFrom(m_movie, 0, m_movie.size());
         output.takeModeAndOwnerOf(m_movie);
         output.commit();
-        detail::KeepMovieTime(m_moviePath, resources, MacMovieName);
+        KeepTimeOf(m_moviePath, resources, MacMovieName);
     }
 
     // A player without Contents or Resources gets them, made as new folders.
@@ -265,6 +256,10 @@ private:
     const InputFile& m_movie;
     const std::string& m_moviePath;
 };
+
+// A bundle's temporaries share the files' marker with an ending of their
+// own, so that neither clean-up takes the other's.
+const FolderTemporaryNames BundleTemporaryNames{NewBundleTemporaryName, NewBundleAsideName, IsBundleTemporaryName};
 
 // Bundles written side by side onto one name each find the other's bundle
 // there now and then, where they looked at another; each such find is a look
@@ -285,7 +280,7 @@ void openTargetFolder(BundleTarget& target, const std::filesystem::path& where, 
     if (target.name.empty() || target.name == "." || target.name == "..")
         throw FileError::cannotCreate(targetPath, std::make_error_code(std::errc::invalid_argument));
     try {
-        target.parent.emplace(Utf8FromPath(detail::FolderOf(where)));
+        target.parent.emplace(Utf8FromPath(FolderOf(where)));
     } catch (const FileError& error) {
         throw FileError::cannotCreate(targetPath, error.reason());
     }
@@ -301,13 +296,13 @@ void openTargetFolder(BundleTarget& target, const std::filesystem::path& where, 
 bool readsAsMacProjector(const Folder& bundle)
 {
     const auto folderIn = [](const Folder& parent, const char* name) -> std::optional<Folder> {
-        if (detail::EntryKindOf(parent, name) != detail::EntryKind::Folder)
+        if (parent.kindOf(name) != EntryKind::Folder)
             return std::nullopt;
         return Folder(parent, name, joinPath(parent.path(), name));
     };
     const std::optional<Folder> contents = folderIn(bundle, MacContentsName);
     const std::optional<Folder> resources = contents ? folderIn(*contents, MacResourcesName) : std::nullopt;
-    return resources && detail::EntryKindOf(*resources, MacMovieName) == detail::EntryKind::File;
+    return resources && resources->kindOf(MacMovieName) == EntryKind::File;
 }
 
 // Whether name in parent is the folder of that identity, itself, not a link.
@@ -326,12 +321,12 @@ void lookAtName(BundleTarget& target, const std::string& targetPath, const Conve
 {
     for (int attempt = 1;; ++attempt) {
         target.old.reset();
-        switch (detail::EntryKindOf(*target.parent, target.name)) {
-        case detail::EntryKind::Missing:
+        switch (target.parent->kindOf(target.name)) {
+        case EntryKind::Missing:
             return;
-        case detail::EntryKind::Folder:
+        case EntryKind::Folder:
             break;
-        case detail::EntryKind::Link:
+        case EntryKind::Link:
             if (rules.links == TargetLinks::Refuse)
                 throw FileError::targetIsLink(targetPath);
             // A link where the one followed led: another writer's doing.
@@ -379,7 +374,7 @@ BundleTarget lookAtTarget(const std::string& targetPath, const ConversionRules& 
         where = where.parent_path(); // "game.app/"
     BundleTarget target;
     openTargetFolder(target, where, targetPath);
-    if (detail::EntryKindOf(*target.parent, target.name) == detail::EntryKind::Link) {
+    if (target.parent->kindOf(target.name) == EntryKind::Link) {
         if (rules.links == TargetLinks::Refuse)
             throw FileError::targetIsLink(targetPath);
         // The link stays; the folder it names, wherever it lies, is replaced.
@@ -404,17 +399,17 @@ public:
         const std::filesystem::path movie = std::filesystem::canonical(PathFromUtf8(moviePath), ec);
         try {
             if (!ec)
-                m_movieFolder.emplace(Utf8FromPath(detail::FolderOf(movie)));
+                m_movieFolder.emplace(Utf8FromPath(FolderOf(movie)));
         } catch (const FileError&) {
             // The movie is open already; only a folder above it vanished since.
         }
     }
 
-    bool withParent(const Folder& parent) const { return detail::FolderHolds(m_player, parent); }
+    bool withParent(const Folder& parent) const { return FolderHolds(m_player, parent); }
 
     bool withOld(const Folder& old) const
     {
-        return detail::FolderHolds(old, m_player) || (m_movieFolder && detail::FolderHolds(old, *m_movieFolder));
+        return FolderHolds(old, m_player) || (m_movieFolder && FolderHolds(old, *m_movieFolder));
     }
 
 private:
@@ -440,13 +435,10 @@ void PackMacProjector(const std::string& moviePath, const std::string& targetBun
     const Overlap overlap(player, moviePath);
     refuseOverlap(target, overlap, targetBundlePath);
 
-    // Keyed apart from the files' clean-up of the same folder.
-    if (detail::FirstVisitTo(PathFromUtf8(target.parent->path()) / BundleTemporarySuffix))
-        detail::RemoveStaleBundleTemporariesIn(*target.parent);
-    detail::BundleTemporary temporary(*target.parent, targetBundlePath);
+    FolderTemporary temporary(*target.parent, targetBundlePath, BundleTemporaryNames, rules.bundleSeam);
     BundleCopy(movie, moviePath).copyFolder(player, temporary.folder(), Level::Bundle, 0);
-    detail::SyncWritten(temporary.folder());
-    detail::AtBundleStep(detail::BundleStep::Filled);
+    SyncWritten(temporary.folder());
+    rules.bundleSeam.step(FolderStep::Filled);
 
     // What another writer put under the name while this one copied is looked
     // at as the old bundle was: replaced only when it reads as a projector.
@@ -470,48 +462,19 @@ void PackMacProjector(const std::string& moviePath, const std::string& targetBun
         rules.ledger->record(temporary.folder().identity(), moviePath);
 }
 
-std::string NewBundleTemporaryName() { return temporaryNameEndingIn(BundleTemporarySuffix); }
+std::string NewBundleTemporaryName() { return NewTemporaryName(BundleTemporarySuffix); }
 
-std::string NewBundleAsideName() { return temporaryNameEndingIn(BundleAsideSuffix); }
+std::string NewBundleAsideName() { return NewTemporaryName(BundleAsideSuffix); }
 
-bool IsBundleTemporaryName(std::string_view name)
-{
-    const std::string_view suffix(BundleTemporarySuffix);
-    if (!name.ends_with(suffix))
-        return false;
-    std::string asFile(name.substr(0, name.size() - suffix.size()));
-    return IsTemporaryName(asFile.append(TemporarySuffix));
-}
+bool IsBundleTemporaryName(std::string_view name) { return IsTemporaryName(name, BundleTemporarySuffix); }
 
 void RemoveStaleBundleTemporaries(const std::string& folder)
 {
     try {
-        detail::RemoveStaleBundleTemporariesIn(Folder(folder));
+        RemoveStaleFolderTemporaries(Folder(folder), IsBundleTemporaryName);
     } catch (const FileError&) {
         // No folder to clean.
     }
 }
 
 } // namespace quendrel
-
-// --------------------------------------------------------------------- seam
-
-namespace quendrel::detail {
-
-namespace {
-
-BundleSeam& installedSeam()
-{
-    static BundleSeam seam;
-    return seam;
-}
-
-} // namespace
-
-const BundleSeam& CurrentBundleSeam() { return installedSeam(); }
-
-ScopedBundleSeam::ScopedBundleSeam(BundleSeam seam) : m_previous(std::exchange(installedSeam(), std::move(seam))) {}
-
-ScopedBundleSeam::~ScopedBundleSeam() { installedSeam() = std::move(m_previous); }
-
-} // namespace quendrel::detail

@@ -4,7 +4,8 @@
 // the plain file Contents/Resources/movie.swf inside it. The player is the
 // rest of the bundle; nothing is appended to any file.
 
-#include "FileStream.h"
+#include "InputFile.h"
+#include "OutputFile.h"
 #include "Projector.h"
 #include "ProjectorLayout.h"
 
@@ -135,6 +136,10 @@ std::string NewBundleTemporaryName();
 std::string NewBundleAsideName();
 // Exactly the names NewBundleTemporaryName makes.
 bool IsBundleTemporaryName(std::string_view name);
+
+// A copy of a hostile tree could nest folders until the stack or the
+// descriptors run out; real bundles stay far below this.
+inline constexpr int MaxBundleDepth = 128;
 
 // Removes the bundle temporaries in folder that no live writer holds, with
 // everything in them, never following a link out of them. Nothing else is

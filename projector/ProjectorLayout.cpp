@@ -1,7 +1,9 @@
 #include "ProjectorLayout.h"
 
 #include "FileError.h"
-#include "FileStream.h"
+#include "Folder.h"
+#include "InputFile.h"
+#include "OutputFile.h"
 
 #include <algorithm>
 #include <array>
@@ -284,7 +286,7 @@ Recognition RecogniseProjector(std::span<const unsigned char> file, Layouts layo
         layouts);
 }
 
-Recognition RecogniseProjector(std::uint64_t size, const ByteReader& read, Layouts layouts)
+Recognition RecogniseProjector(std::uint64_t size, const ReadBytes& read, Layouts layouts)
 {
     if (layouts == Layouts::All && size <= SmallFile) {
         std::array<unsigned char, SmallFile> whole; // filled, as far as the file goes, before it is read
@@ -302,6 +304,16 @@ Recognition RecogniseProjector(const InputFile& file, Layouts layouts)
         file.size(),
         [&file](std::uint64_t offset, unsigned char* buffer, std::size_t n) { file.readAt(offset, buffer, n); },
         layouts);
+}
+
+ProjectorLook LookIntoProjector(const Folder& folder, const std::string& name, const std::string& path)
+{
+    ProjectorLook look;
+    look.projector = folder.probe(name, path, [&look](std::uint64_t size, const ReadBytes& read) {
+        look.recognition = RecogniseProjector(size, read, Layouts::All);
+        return look.recognition.layout != ProjectorLayout::None;
+    });
+    return look;
 }
 
 ProjectorLayout LayoutForPlayer(const InputFile& player)

@@ -1,6 +1,10 @@
 #pragma once
 
-#include "FileStream.h"
+#include "Folder.h"
+#include "FolderTemporary.h"
+#include "InputFile.h"
+#include "Movie.h"
+#include "OutputFile.h"
 #include "Projector.h"
 
 #include <cstdint>
@@ -11,8 +15,6 @@
 
 namespace quendrel {
 
-class Folder;
-class InputFile;
 class TargetLedger;
 
 // The ways a movie is bound to a player. Windows: player, movie, trailer
@@ -72,10 +74,23 @@ Recognition RecogniseProjector(std::span<const unsigned char> file, Layouts layo
 // fills buffer with the n bytes at offset, which lie within the file, or
 // throws. With every layout, a file of up to a page is read whole in one
 // call, a larger one only where the layouts look.
-using ByteReader = std::function<void(std::uint64_t offset, unsigned char* buffer, std::size_t n)>;
-Recognition RecogniseProjector(std::uint64_t size, const ByteReader& read, Layouts layouts = Layouts::All);
+Recognition RecogniseProjector(std::uint64_t size, const ReadBytes& read, Layouts layouts = Layouts::All);
 // The same on a file; a failed read throws FileError.
 Recognition RecogniseProjector(const InputFile& file, Layouts layouts = Layouts::All);
+
+// What a look into a file of a folder found: its layout, and for a projector
+// the file itself, still open, so that its movie is copied from the very
+// file that was looked into.
+struct ProjectorLook {
+    Recognition recognition;
+    std::optional<InputFile> projector;
+};
+
+// Opens the file name in folder as InputFile(folder, name, path) does and
+// tells its layout, every layout known; a file that is no projector is
+// closed again at once. path is only read, for the texts of errors and the
+// projector's own.
+ProjectorLook LookIntoProjector(const Folder& folder, const std::string& name, const std::string& path);
 
 // The layout a projector on this player takes: Linux32 or Linux64 for an ELF
 // program of that class, Windows for any other. Reads the first bytes only.
@@ -91,6 +106,9 @@ struct ConversionRules {
     InputSharing sharing = InputSharing::Exclusive;
     TargetLinks links = TargetLinks::WriteThrough;
     TargetLedger* ledger = nullptr;
+    // Nothing of the product sets it: tests step into the writing of a Mac
+    // bundle (see FolderSeam).
+    FolderSeam bundleSeam;
 };
 
 // Writes the movie that recognition found in source to target: atomically,

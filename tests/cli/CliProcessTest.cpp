@@ -2,8 +2,9 @@
 // what a script sees of bad arguments is the exit status and stderr of
 // main(), and that nothing in the folder has changed.
 
-#include "FileStream.h"
-#include "MacBundlePlatform.h"
+#include "InputFile.h"
+#include "OutputFile.h"
+#include "MacBundle.h"
 #include "SwfMovies.h"
 #include "TestFiles.h"
 
@@ -743,9 +744,9 @@ TEST_F(CliBundleTest, WhatARunPutsAsideGoesAtAnyDepthWithFewFilesOpen)
     // and nothing is left of it, the old bundle least of all. (It holds the
     // folders on its way open, two for each.)
     makeBundle("m.app", "an old movie");
-    makeDeep(dir.file("Deep.app/Contents"), quendrel::detail::MaxBundleDepth + 2);
+    makeDeep(dir.file("Deep.app/Contents"), quendrel::MaxBundleDepth + 2);
     std::string tooDeep = "Deep.app/Contents";
-    for (int i = 0; i < quendrel::detail::MaxBundleDepth; ++i)
+    for (int i = 0; i < quendrel::MaxBundleDepth; ++i)
         tooDeep += "/d";
     const auto before = treeOf(dir.path());
     const Ending ending = runCli(dir.path(), {"pack", "--player", "Deep.app", "m.swf"});

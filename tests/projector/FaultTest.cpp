@@ -8,11 +8,12 @@
 #include "FakeDesk.h"
 #include "FileError.h"
 #include "FileSizeLimit.h"
-#include "FileStream.h"
+#include "InputFile.h"
+#include "OutputFile.h"
+#include "TemporaryName.h"
 #include "InChild.h"
 #include "Projector.h"
 #include "TestFiles.h"
-#include "TemporarySeam.h"
 #include "Utf8Path.h"
 
 #include <gtest/gtest.h>
@@ -446,14 +447,15 @@ TEST_F(FaultTest, CleanUpInAnotherRunCannotTakeANamedTemporaryFromItsWriter)
     // another run's clean-up of the folder at the worst moment: after the
     // temporary exists, before its writer holds it.
     int made = 0;
-    const detail::ScopedTemporarySeam seam({false, [&] {
-                                                if (++made > 1)
-                                                    return;
-                                                EXPECT_EQ(inChild([&] { RemoveStaleTemporaries(dir.path()); }), 0);
-                                                EXPECT_EQ(dir.entries(), std::vector<std::string>{"movie.swf"})
-                                                    << "the clean-up took the temporary";
-                                            }});
-    OutputFile target(dir.file("game.swf"));
+    TargetRules rules;
+    rules.temporary = {false, [&] {
+                           if (++made > 1)
+                               return;
+                           EXPECT_EQ(inChild([&] { RemoveStaleTemporaries(dir.path()); }), 0);
+                           EXPECT_EQ(dir.entries(), std::vector<std::string>{"movie.swf"})
+                               << "the clean-up took the temporary";
+                       }};
+    OutputFile target(dir.file("game.swf"), rules);
     target.copyFrom(source, 0, movie.size());
     target.commit();
 
@@ -466,8 +468,9 @@ TEST_F(FaultTest, NamedTemporaryOfALiveWriterOutlivesEveryCleanUp)
 {
     writeFile(dir.file("movie.swf"), bytesOf("movie"));
     const InputFile source(dir.file("movie.swf"));
-    const detail::ScopedTemporarySeam seam({false, {}});
-    OutputFile target(dir.file("game.swf"));
+    TargetRules rules;
+    rules.temporary.anonymousWherePossible = false;
+    OutputFile target(dir.file("game.swf"), rules);
     EXPECT_EQ(inChild([&] { RemoveStaleTemporaries(dir.path()); }), 0);
     target.copyFrom(source, 0, 5);
     target.commit();

@@ -1,6 +1,8 @@
 #include "Errors.h"
 #include "FileError.h"
-#include "FileStream.h"
+#include "InputFile.h"
+#include "OutputFile.h"
+#include "TemporaryName.h"
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>

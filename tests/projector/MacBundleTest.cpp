@@ -6,11 +6,12 @@
 #include "Errors.h"
 #include "FileError.h"
 #include "FileSizeLimit.h"
-#include "FileStream.h"
+#include "InputFile.h"
+#include "OutputFile.h"
 #include "Folder.h"
 #include "InChild.h"
 #include "MacBundle.h"
-#include "MacBundlePlatform.h"
+#include "FolderTemporary.h"
 #include "TargetLedger.h"
 #include "TestFiles.h"
 #include "Utf8Path.h"
@@ -47,6 +48,7 @@ constexpr std::size_t MiB = 1 << 20;
 
 // What the command line converts with.
 struct CliRules {
+    explicit CliRules(FolderSeam seam = {}) { rules.bundleSeam = std::move(seam); }
     TargetLedger ledger;
     ConversionRules rules{Layouts::All, InputSharing::ShareRead, TargetLinks::Refuse, &ledger};
 };
@@ -515,11 +517,11 @@ TEST_F(MacBundleTest, ExistingBundleIsReplacedWhole)
 {
     for (const bool exchangeRefused : {false, true}) {
         SCOPED_TRACE(exchangeRefused ? "moved aside, then removed" : "names exchanged");
-        const detail::ScopedBundleSeam seam({exchangeRefused, {}});
+        const FolderSeam seam{exchangeRefused, {}};
         makeTree(dir.file("game.app"), {{"Contents/Resources/movie.swf", 'f', "the old movie", 0644},
                                         {"Contents/Old/only-in-the-old", 'f', "old", 0444},
                                         {"Contents/Old", 'd', "", 0555}});
-        CliRules cli;
+        CliRules cli(seam);
         PackMacProjector(moviePath, dir.file("game.app"), player, cli.rules);
         Tree expected = treeOf(player);
         expected["Contents/Resources/movie.swf"] = entryOf(PathFromUtf8(moviePath));
@@ -584,8 +586,8 @@ TEST_F(MacBundleTest, WhatTakesTheOldBundlesPlaceMeanwhileIsLookedAtToo)
                 makeBundle("game.app", "the old movie");
             int checked = 0;
             Tree expected;
-            const detail::ScopedBundleSeam seam({exchangeRefused, [&](detail::BundleStep step) {
-                                                     if (step != detail::BundleStep::Checked || ++checked > 1)
+            const FolderSeam seam{exchangeRefused, [&](FolderStep step) {
+                                                     if (step != FolderStep::Checked || ++checked > 1)
                                                          return;
                                                      c.meddle();
                                                      // Not into the copy, which its writer holds.
@@ -593,8 +595,8 @@ TEST_F(MacBundleTest, WhatTakesTheOldBundlesPlaceMeanwhileIsLookedAtToo)
                                                          if (!name.starts_with(".quendrel-"))
                                                              for (const auto& [path, entry] : treeOf(dir.file(name)))
                                                                  expected[path == "." ? name : name + "/" + path] = entry;
-                                                 }});
-            EXPECT_EQ(errorOf([&] { PackMacProjector(moviePath, game, player, CliRules().rules); }), c.expected);
+                                                 }};
+            EXPECT_EQ(errorOf([&] { PackMacProjector(moviePath, game, player, CliRules(seam).rules); }), c.expected);
             if (c.expected == "(no error)") {
                 EXPECT_EQ(movieIn(game), movie);
                 std::erase_if(expected, [](const auto& entry) { return entry.first.starts_with("game.app"); });
@@ -617,15 +619,15 @@ TEST_F(MacBundleTest, OldBundleIsPutBackWhenTheNewOneCannotTakeItsName)
     makeBundle("game.app", "the old movie");
     const Tree before = contentsOf(dir.path());
     // Between the two renames the new bundle loses its temporary name.
-    const detail::ScopedBundleSeam seam({true, [&](detail::BundleStep step) {
-                                             if (step != detail::BundleStep::BetweenRenames)
+    const FolderSeam seam{true, [&](FolderStep step) {
+                                             if (step != FolderStep::BetweenRenames)
                                                  return;
                                              for (const std::string& name : dir.entries())
                                                  if (IsBundleTemporaryName(name))
                                                      fs::rename(PathFromUtf8(dir.file(name)),
                                                                 PathFromUtf8(dir.file("taken.app")));
-                                         }});
-    EXPECT_EQ(errorOf([&] { PackMacProjector(moviePath, dir.file("game.app"), player, CliRules().rules); }),
+                                         }};
+    EXPECT_EQ(errorOf([&] { PackMacProjector(moviePath, dir.file("game.app"), player, CliRules(seam).rules); }),
               "Cannot create file " + dir.file("game.app") + ": No such file or directory");
     fs::remove_all(PathFromUtf8(dir.file("taken.app")));
     EXPECT_EQ(contentsOf(dir.path()), before);
@@ -657,16 +659,16 @@ TEST_F(MacBundleTest, KilledRunLeavesOnlyWhatTheNextOneClearsAway)
 {
     struct Case {
         const char* what;
-        detail::BundleStep step;
+        FolderStep step;
         bool exchangeRefused;
         const char* gameAppHolds;  // its movie, if it is there
         std::size_t temporaries;   // left by the kill
         std::size_t asides;        // old bundles moved aside, never removed
     };
     const Case cases[] = {
-        {"complete, not yet in place", detail::BundleStep::Filled, false, "the old movie", 1, 0},
-        {"in place, the old one not yet removed", detail::BundleStep::Placed, false, "the new movie", 1, 0},
-        {"between moving the old one aside and the new one in", detail::BundleStep::BetweenRenames, true,
+        {"complete, not yet in place", FolderStep::Filled, false, "the old movie", 1, 0},
+        {"in place, the old one not yet removed", FolderStep::Placed, false, "the new movie", 1, 0},
+        {"between moving the old one aside and the new one in", FolderStep::BetweenRenames, true,
          "(no projector)", 1, 1},
     };
     const auto count = [&](const char* suffix) {
@@ -680,11 +682,11 @@ TEST_F(MacBundleTest, KilledRunLeavesOnlyWhatTheNextOneClearsAway)
         makeBundle("game.app", "the old movie");
         writeFile(moviePath, bytesOf("the new movie"));
         const int status = inChild([&] {
-            const detail::ScopedBundleSeam seam({c.exchangeRefused, [&](detail::BundleStep step) {
+            const FolderSeam seam{c.exchangeRefused, [&](FolderStep step) {
                                                      if (step == c.step)
                                                          ::raise(SIGKILL);
-                                                 }});
-            PackMacProjector(moviePath, dir.file("game.app"), player, CliRules().rules);
+                                                 }};
+            PackMacProjector(moviePath, dir.file("game.app"), player, CliRules(seam).rules);
         });
         ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
         EXPECT_EQ(exists(dir.file("game.app")) ? movieIn(dir.file("game.app")) : bytesOf("(no projector)"),
@@ -758,14 +760,14 @@ TEST_F(MacBundleTest, CleanUpInAnotherRunCannotTakeTheBundleFromItsWriter)
     // Another run's clean-up at the worst moments: after the temporary is
     // made, before its writer holds it; and once it is complete.
     int made = 0, cleanUps = 0;
-    const detail::ScopedBundleSeam seam({false, [&](detail::BundleStep step) {
-                                             if ((step == detail::BundleStep::Made && ++made == 1)
-                                                 || step == detail::BundleStep::Filled) {
+    const FolderSeam seam{false, [&](FolderStep step) {
+                                             if ((step == FolderStep::Made && ++made == 1)
+                                                 || step == FolderStep::Filled) {
                                                  ++cleanUps;
                                                  EXPECT_EQ(inChild([&] { RemoveStaleBundleTemporaries(dir.path()); }), 0);
                                              }
-                                         }});
-    PackMacProjector(moviePath, dir.file("game.app"), player, CliRules().rules);
+                                         }};
+    PackMacProjector(moviePath, dir.file("game.app"), player, CliRules(seam).rules);
     EXPECT_EQ(made, 2) << "the first temporary, not yet held, was the clean-up's to take";
     EXPECT_EQ(cleanUps, 2);
     EXPECT_EQ(movieIn(dir.file("game.app")), movie);
@@ -781,7 +783,7 @@ TEST_F(MacBundleTest, PacksSideBySideWhereNamesCannotBeExchanged)
     constexpr int Runs = 6, Rounds = 5;
     for (int i = 0; i < Runs; ++i)
         writeFile(dir.file("m" + std::to_string(i) + ".swf"), bytesOf("movie " + std::to_string(i)));
-    const detail::ScopedBundleSeam seam({true, {}});
+    const FolderSeam seam{true, {}};
     for (int round = 0; round < Rounds; ++round) {
         std::vector<pid_t> children;
         for (int i = 0; i < Runs; ++i) {
@@ -790,7 +792,7 @@ TEST_F(MacBundleTest, PacksSideBySideWhereNamesCannotBeExchanged)
                 int code = 0;
                 try {
                     PackMacProjector(dir.file("m" + std::to_string(i) + ".swf"), dir.file("game.app"), player,
-                                     CliRules().rules);
+                                     CliRules(seam).rules);
                 } catch (const FileError& error) {
                     std::fprintf(stderr, "%s\n", error.what());
                     code = 3;

@@ -1,5 +1,6 @@
 #include "Errors.h"
-#include "FileStream.h"
+#include "InputFile.h"
+#include "OutputFile.h"
 #include "ProjectorLayout.h"
 #include "TestFiles.h"
 
@@ -290,7 +291,7 @@ struct SparseFile {
     std::vector<std::pair<std::uint64_t, Bytes>> pieces;
     mutable std::uint64_t bytesRead = 0, reads = 0;
 
-    ByteReader reader() const
+    ReadBytes reader() const
     {
         return [this](std::uint64_t offset, unsigned char* buffer, std::size_t n) {
             if (offset > size || n > size - offset)

@@ -3,7 +3,8 @@
 
 #include "Errors.h"
 #include "FileError.h"
-#include "FileStream.h"
+#include "InputFile.h"
+#include "OutputFile.h"
 #include "Projector.h"
 #include "TestFiles.h"
 #include "Utf8Path.h"

@@ -4,8 +4,10 @@
 // the wide form the API takes, a file's identity, and the test for links.
 #ifdef _WIN32
 
-#include "FileStream.h"
+#include "FileIdentity.h"
+#include "Folder.h"
 
+#include <functional>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -68,6 +70,20 @@ bool isLink(HANDLE h);
 Handle openForLook(const std::wstring& path);
 
 std::wstring inFolder(const std::wstring& folder, const std::wstring& name);
+
+// The final path of what h holds, as the system names it after every link on
+// the way; empty when it cannot tell.
+std::wstring finalPathOf(HANDLE h);
+
+// What an entry with these attributes and reparse tag is, as a listing
+// tells it.
+EntryKind KindOf(DWORD attributes, DWORD reparseTag);
+
+// Calls f with each entry of the folder at path that pattern matches but "."
+// and ".."; false (GetLastError) when it cannot be listed to its end. A
+// folder with no entry that matches is listed whole.
+bool ForEachEntry(const std::wstring& path, const wchar_t* pattern,
+                  const std::function<void(const WIN32_FIND_DATAW&)>& f);
 
 // Renames the file or folder that h holds to to, through the handle itself,
 // so that no other opener can get between; replace says whether an entry of

@@ -1,14 +1,14 @@
-#include "FileStream.h"
+#include "InputFile.h"
+#include "OutputFile.h"
 
 #include "FileError.h"
 #include "Folder.h"
-#include "FileStreamShared.h"
-#include "ProjectorLayout.h"
+#include "Shared.h"
+#include "Utf8Path.h"
 #include "TargetLedger.h"
 #include "TemporaryName.h"
-#include "TemporarySeam.h"
 #include "Utf16.h"
-#include "Win32Files.h"
+#include "Win32.h"
 #include "WindowsLinks.h"
 
 #include <algorithm>
@@ -28,7 +28,6 @@ namespace {
 // ReadFile and WriteFile take 32-bit counts.
 constexpr std::size_t MaxTransfer = 1u << 30;
 
-using detail::absolutePathOf;
 using detail::errorOf;
 using detail::forApi;
 using detail::Handle;
@@ -39,25 +38,20 @@ using detail::lastError;
 using detail::openForLook;
 using detail::renameByHandle;
 using detail::toWide;
+using detail::finalPathOf;
 
 // A writer holds its temporary with no sharing for as long as it lives, so
 // one that can be opened exclusively belongs to a run that was killed; held
 // so, it is marked for deletion once it proves a plain file.
 void removeStaleTemporariesIn(const std::wstring& folder)
 {
-    const std::wstring pattern = forApi(inFolder(folder, L".quendrel-*.tmp"));
-    WIN32_FIND_DATAW entry{};
-    const HANDLE find = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &entry, FindExSearchNameMatch, nullptr,
-                                           FIND_FIRST_EX_LARGE_FETCH);
-    if (find == INVALID_HANDLE_VALUE)
-        return;
-    do {
+    detail::ForEachEntry(folder, L".quendrel-*.tmp", [&](const WIN32_FIND_DATAW& entry) {
         // Only a plain file is ours: a folder, a link or a device of that
         // name is not.
         if (entry.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE))
-            continue;
+            return;
         if (!IsTemporaryName(Utf8FromUtf16(entry.cFileName)))
-            continue;
+            return;
         const std::wstring path = forApi(inFolder(folder, entry.cFileName));
         // Fails while its writer holds it. What is held is looked at again:
         // the name may lead to something else since it was listed.
@@ -67,11 +61,10 @@ void removeStaleTemporariesIn(const std::wstring& folder)
         if (!stale || ::GetFileType(stale.get()) != FILE_TYPE_DISK
             || !::GetFileInformationByHandle(stale.get(), &info)
             || (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)))
-            continue;
+            return;
         FILE_DISPOSITION_INFO dispose{TRUE};
         ::SetFileInformationByHandle(stale.get(), FileDispositionInfo, &dispose, sizeof dispose);
-    } while (::FindNextFileW(find, &entry));
-    ::FindClose(find);
+    });
 }
 
 std::wstring randomTemporaryName()
@@ -92,21 +85,6 @@ void writeAll(HANDLE h, const void* data, std::size_t n)
         p += done;
         n -= done;
     }
-}
-
-// Where a link in the last place of the path leads, so that the link stays
-// and the file it names gets the bytes.
-std::wstring finalPathOf(HANDLE h, const std::wstring& fallback)
-{
-    const DWORD n = ::GetFinalPathNameByHandleW(h, nullptr, 0, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-    if (n == 0)
-        return fallback;
-    std::wstring path(n, L'\0');
-    const DWORD written = ::GetFinalPathNameByHandleW(h, path.data(), n, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-    if (written == 0 || written >= n)
-        return fallback;
-    path.resize(written);
-    return path;
 }
 
 } // namespace
@@ -281,10 +259,11 @@ void OutputFile::Impl::make(const std::string& targetPath)
             attributes = FILE_ATTRIBUTE_NORMAL;
         const DWORD linkAttributes = ::GetFileAttributesW(forApi(wide).c_str());
         if (linkAttributes != INVALID_FILE_ATTRIBUTES && (linkAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
-            finalPath = finalPathOf(existing.get(), wide);
+            if (std::wstring resolved = finalPathOf(existing.get()); !resolved.empty())
+                finalPath = std::move(resolved); // the link stays, and the file it names gets the bytes
     }
 
-    const std::wstring folder = detail::FolderOf(finalPath).wstring();
+    const std::wstring folder = FolderOf(finalPath).wstring();
     if (detail::FirstVisitTo(folder))
         removeStaleTemporariesIn(folder);
     for (;;) {
@@ -296,9 +275,8 @@ void OutputFile::Impl::make(const std::string& targetPath)
         if (::GetLastError() != ERROR_FILE_EXISTS)
             throw FileError::cannotCreate(path, lastError());
     }
-    const detail::TemporarySeam& seam = detail::CurrentTemporarySeam();
-    if (seam.afterNamedCreate)
-        seam.afterNamedCreate();
+    if (rules.temporary.afterNamedCreate)
+        rules.temporary.afterNamedCreate();
 }
 
 OutputFile::OutputFile(const std::string& targetPath, TargetRules rules) : m_impl(std::make_unique<Impl>())
@@ -388,123 +366,6 @@ void RemoveStaleTemporaries(const std::string& folder)
     std::wstring wide;
     if (toWide(folder, wide))
         removeStaleTemporariesIn(wide);
-}
-
-} // namespace quendrel
-
-// ------------------------------------------------------------------- Folder
-
-namespace quendrel {
-
-struct Folder::Impl {
-    std::string path;
-    std::wstring wide;
-    FileIdentity identity;
-
-    // Windows opens by whole paths only; what the folder holds is the path
-    // and the identity of what it named when it was opened.
-    void open(bool refuseLink)
-    {
-        const auto refuse = [&](std::error_code reason) { return FileError::cannotOpenFolder(path, reason); };
-        if (!toWide(path, wide))
-            throw refuse(std::make_error_code(std::errc::invalid_argument));
-        const Handle h = refuseLink ? openForLook(wide)
-                                    : Handle(::CreateFileW(forApi(wide).c_str(), FILE_READ_ATTRIBUTES,
-                                                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                                           nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
-                                                           nullptr));
-        if (!h)
-            throw refuse(lastError());
-        BY_HANDLE_FILE_INFORMATION info{};
-        if (!::GetFileInformationByHandle(h.get(), &info) || !identityOf(h.get(), identity))
-            throw refuse(lastError());
-        if (!(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || (refuseLink && isLink(h.get())))
-            throw refuse(std::make_error_code(std::errc::not_a_directory));
-    }
-};
-
-Folder::Folder() : m_impl(std::make_unique<Impl>()) {}
-
-Folder::Folder(const std::string& path) : Folder()
-{
-    m_impl->path = path;
-    m_impl->open(false);
-}
-
-Folder::Folder(const Folder&, const std::string&, const std::string& path) : Folder()
-{
-    m_impl->path = path;
-    m_impl->open(true);
-}
-
-Folder::~Folder() = default;
-Folder::Folder(Folder&&) noexcept = default;
-Folder& Folder::operator=(Folder&&) noexcept = default;
-
-Folder Folder::Make(const Folder&, const std::string&, const std::string& path)
-{
-    std::wstring wide;
-    if (!toWide(path, wide))
-        throw FileError::cannotCreate(path, errorOf(ERROR_INVALID_NAME));
-    if (!::CreateDirectoryW(forApi(wide).c_str(), nullptr) && ::GetLastError() != ERROR_ALREADY_EXISTS)
-        throw FileError::cannotCreate(path, lastError());
-    const Handle looked = openForLook(wide);
-    if (!looked)
-        throw FileError::cannotCreate(path, lastError());
-    if (isLink(looked.get()))
-        throw FileError::targetIsLink(path);
-    Folder made;
-    made.m_impl->path = path;
-    try {
-        made.m_impl->open(true);
-    } catch (const FileError& error) {
-        throw FileError::cannotCreate(path, error.reason());
-    }
-    return made;
-}
-
-const std::string& Folder::path() const noexcept { return m_impl->path; }
-
-FileIdentity Folder::identity() const noexcept { return m_impl->identity; }
-
-FileLook Folder::look(const std::string& name, const std::string& path) const
-{
-    InputFile file(*this, name, path);
-    FileLook look{RecogniseProjector(file, Layouts::All), std::nullopt};
-    if (look.recognition.layout != ProjectorLayout::None)
-        look.projector.emplace(std::move(file));
-    return look;
-}
-
-std::vector<FolderEntry> Folder::entries() const
-{
-    std::vector<FolderEntry> entries;
-    WIN32_FIND_DATAW entry{};
-    const HANDLE find = ::FindFirstFileExW(forApi(inFolder(m_impl->wide, L"*")).c_str(), FindExInfoBasic, &entry,
-                                           FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
-    if (find == INVALID_HANDLE_VALUE) {
-        if (::GetLastError() == ERROR_FILE_NOT_FOUND)
-            return entries;
-        throw FileError::cannotOpenFolder(m_impl->path, lastError());
-    }
-    do {
-        const std::wstring_view name = entry.cFileName;
-        if (name == L"." || name == L"..")
-            continue;
-        // The listing tells a reparse point's tag: links and junctions are
-        // passed over, as devices are, which are no files.
-        if (IsWalkedPastAsLink(entry.dwFileAttributes, entry.dwReserved0)
-            || (entry.dwFileAttributes & FILE_ATTRIBUTE_DEVICE))
-            continue;
-        entries.push_back({Utf8FromUtf16(entry.cFileName), (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0});
-    } while (::FindNextFileW(find, &entry));
-    const DWORD ended = ::GetLastError();
-    ::FindClose(find);
-    if (ended != ERROR_NO_MORE_FILES)
-        throw FileError::cannotOpenFolder(m_impl->path, errorOf(ended));
-    std::sort(entries.begin(), entries.end(),
-              [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
-    return entries;
 }
 
 } // namespace quendrel

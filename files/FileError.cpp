@@ -1,6 +1,6 @@
 #include "FileError.h"
 
-#include "ProjectorTexts.h"
+#include "FileTexts.h"
 
 namespace quendrel {
 

@@ -1,10 +1,11 @@
-#include "Win32Files.h"
+#include "Win32.h"
 
 #include "Utf16.h"
 #include "WindowsLinks.h"
 
 #include <cstring>
 #include <filesystem>
+#include <string_view>
 #include <vector>
 
 namespace quendrel::detail {
@@ -74,6 +75,50 @@ Handle openForLook(const std::wstring& path)
 std::wstring inFolder(const std::wstring& folder, const std::wstring& name)
 {
     return (std::filesystem::path(folder) / name).wstring();
+}
+
+std::wstring finalPathOf(HANDLE h)
+{
+    const DWORD n = ::GetFinalPathNameByHandleW(h, nullptr, 0, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (n == 0)
+        return {};
+    std::wstring path(n, L'\0');
+    const DWORD written = ::GetFinalPathNameByHandleW(h, path.data(), n, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (written == 0 || written >= n)
+        return {};
+    path.resize(written);
+    return path;
+}
+
+EntryKind KindOf(DWORD attributes, DWORD reparseTag)
+{
+    if (IsWalkedPastAsLink(attributes, reparseTag))
+        return EntryKind::Link;
+    if (attributes & FILE_ATTRIBUTE_DEVICE)
+        return EntryKind::Other;
+    return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? EntryKind::Folder : EntryKind::File;
+}
+
+bool ForEachEntry(const std::wstring& path, const wchar_t* pattern,
+                  const std::function<void(const WIN32_FIND_DATAW&)>& f)
+{
+    WIN32_FIND_DATAW entry{};
+    const HANDLE find = ::FindFirstFileExW(forApi(inFolder(path, pattern)).c_str(), FindExInfoBasic, &entry,
+                                           FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+    if (find == INVALID_HANDLE_VALUE)
+        return ::GetLastError() == ERROR_FILE_NOT_FOUND;
+    do {
+        const std::wstring_view name = entry.cFileName;
+        if (name != L"." && name != L"..")
+            f(entry);
+    } while (::FindNextFileW(find, &entry));
+    const DWORD ended = ::GetLastError();
+    ::FindClose(find);
+    if (ended != ERROR_NO_MORE_FILES) {
+        ::SetLastError(ended);
+        return false;
+    }
+    return true;
 }
 
 bool renameByHandle(HANDLE h, const std::wstring& to, bool replace)

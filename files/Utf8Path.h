@@ -18,4 +18,11 @@ inline std::string Utf8FromPath(const std::filesystem::path& path)
     return std::string(text.begin(), text.end());
 }
 
+// The folder a file lies in; "." for a bare name.
+inline std::filesystem::path FolderOf(const std::filesystem::path& path)
+{
+    const auto parent = path.parent_path();
+    return parent.empty() ? std::filesystem::path(".") : parent;
+}
+
 } // namespace quendrel

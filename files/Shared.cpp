@@ -1,11 +1,8 @@
-#include "FileStreamShared.h"
-
-#include "TemporarySeam.h"
+#include "Shared.h"
 
 #include <algorithm>
 #include <mutex>
 #include <set>
-#include <utility>
 #include <vector>
 
 namespace quendrel::detail {
@@ -32,29 +29,5 @@ bool FirstVisitTo(const std::filesystem::path& folder)
     std::lock_guard lock(mutex);
     return visited.insert(folder).second;
 }
-
-std::filesystem::path FolderOf(const std::filesystem::path& path)
-{
-    const auto parent = path.parent_path();
-    return parent.empty() ? std::filesystem::path(".") : parent;
-}
-
-namespace {
-
-TemporarySeam& installedSeam()
-{
-    static TemporarySeam seam;
-    return seam;
-}
-
-} // namespace
-
-const TemporarySeam& CurrentTemporarySeam() { return installedSeam(); }
-
-ScopedTemporarySeam::ScopedTemporarySeam(TemporarySeam seam) : m_previous(std::exchange(installedSeam(), std::move(seam)))
-{
-}
-
-ScopedTemporarySeam::~ScopedTemporarySeam() { installedSeam() = std::move(m_previous); }
 
 } // namespace quendrel::detail

@@ -1,66 +1,17 @@
 #pragma once
 
-#include <compare>
+#include "InputFile.h"
+
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
 namespace quendrel {
 
-// Where a file lives on its volume: two paths name the same file exactly when
-// their identities are equal (hard links, symlinks and other spellings alike).
-struct FileIdentity {
-    std::uint64_t volume = 0;
-    std::uint64_t index = 0;
-    std::uint64_t indexHigh = 0; // 128-bit file ids on some Windows volumes
-    friend auto operator<=>(const FileIdentity&, const FileIdentity&) = default;
-};
-
 class Folder;
 class TargetLedger;
-
-// How an input is shared, on Windows, while it is open. Elsewhere readers
-// never exclude each other, so that runs started side by side may share a
-// player; no run ever writes a file in place, and a target that is an input
-// is refused by its identity.
-enum class InputSharing {
-    // No other opener may read, write or delete it: the window's inputs, as
-    // the original program held them.
-    Exclusive,
-    // Others may go on reading it, as a running player, an indexer or a
-    // virus scanner do: the command line's inputs.
-    ShareRead,
-};
-
-// A file opened for reading. Only regular files are accepted. Every failure
-// is a FileError.
-class InputFile {
-public:
-    explicit InputFile(const std::string& path, InputSharing sharing = InputSharing::Exclusive);
-    // name in folder, opened relative to it; a name that is a symbolic link
-    // (on Windows: a name-surrogate reparse point) is "Cannot open file". The
-    // command line's sharing. path is for the texts of errors.
-    InputFile(const Folder& folder, const std::string& name, const std::string& path);
-    ~InputFile();
-    InputFile(InputFile&&) noexcept;
-    InputFile& operator=(InputFile&&) noexcept;
-
-    const std::string& path() const noexcept;
-    std::uint64_t size() const noexcept;
-    FileIdentity identity() const noexcept;
-
-    // Reads exactly n bytes at offset, or throws "Stream read error".
-    void readAt(std::uint64_t offset, void* buffer, std::size_t n) const;
-
-    struct Impl;
-    const Impl& impl() const noexcept { return *m_impl; }
-
-private:
-    friend class Folder; // which opens files it looks into itself, and keeps only projectors
-    explicit InputFile(std::unique_ptr<Impl> impl);
-    std::unique_ptr<Impl> m_impl;
-};
 
 // What a target's name may be.
 enum class TargetLinks {
@@ -71,6 +22,16 @@ enum class TargetLinks {
     // nor what it names is touched: the command line, whose trees come from
     // archives and discs anyone may have made.
     Refuse,
+};
+
+// How an output's temporary comes about. Nothing of the product sets it: the
+// real thing is the default, an anonymous file where the system can give one
+// a name later and a named one elsewhere. Tests take the named form on any
+// system, and step into the moment after a named temporary is created and
+// before its writer holds it.
+struct TemporarySeam {
+    bool anonymousWherePossible = true;
+    std::function<void()> afterNamedCreate;
 };
 
 // How a target is written, beyond its name.
@@ -88,6 +49,7 @@ struct TargetRules {
     // caller syncs that folder's file system once, before giving the folder
     // its name. Windows makes every file durable on its own.
     bool syncAlone = true;
+    TemporarySeam temporary;
 };
 
 // A file being written. The bytes go to a temporary in the target's folder,
@@ -133,16 +95,10 @@ public:
     // the run's ledger, if any, records the file they became.
     void commit();
 
-    struct Impl;
-
 private:
+    struct Impl;
     std::unique_ptr<Impl> m_impl;
 };
-
-// The marker by which temporaries are recognised: a run that was killed may
-// leave one behind, and the next output into that folder removes it.
-inline constexpr const char* TemporaryPrefix = ".quendrel-";
-inline constexpr const char* TemporarySuffix = ".tmp";
 
 // Removes the temporaries in folder that no live writer holds. The first
 // output into a folder does this once per process.

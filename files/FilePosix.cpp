@@ -1,13 +1,12 @@
-#include "FileStream.h"
+#include "InputFile.h"
+#include "OutputFile.h"
 
 #include "FileError.h"
-#include "FileStreamShared.h"
 #include "Folder.h"
-#include "PosixFolder.h"
-#include "ProjectorLayout.h"
+#include "Posix.h"
+#include "Shared.h"
 #include "TargetLedger.h"
 #include "TemporaryName.h"
-#include "TemporarySeam.h"
 #include "Utf8Path.h"
 
 #include <algorithm>
@@ -18,7 +17,6 @@
 #include <mutex>
 #include <utility>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -31,12 +29,11 @@ namespace {
 // A named temporary that vanishes each time it is made is given up on.
 constexpr int NamedTemporaryAttempts = 100;
 
-std::error_code lastError() { return {errno, std::generic_category()}; }
-
-FileIdentity identityOf(const struct stat& st)
-{
-    return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino), 0};
-}
+using detail::Access;
+using detail::Descriptor;
+using detail::identityOf;
+using detail::InputFlags;
+using detail::lastError;
 
 // A write past RLIMIT_FSIZE must fail like a full disk, with an error the
 // user reads, not end the process.
@@ -46,49 +43,12 @@ void ignoreFileSizeSignal()
     std::call_once(once, [] { std::signal(SIGXFSZ, SIG_IGN); });
 }
 
-bool sameFile(int fd, int dirFd, const char* name)
-{
-    struct stat byFd{}, byName{};
-    return ::fstat(fd, &byFd) == 0 && ::fstatat(dirFd, name, &byName, AT_SYMLINK_NOFOLLOW) == 0
-           && identityOf(byFd) == identityOf(byName);
-}
-
-// A writer holds its temporary under an exclusive lock from the moment it is
-// sure of it, so one that can be locked belongs to a run that was killed, or
-// to a writer that has not yet taken its lock: that writer sees the name gone
-// once it holds the lock, and makes another.
+// A file temporary: its writer unlinks it while it still holds the lock.
 void removeStaleTemporariesIn(int dirFd)
 {
-    const int listFd = ::dup(dirFd);
-    if (listFd < 0)
-        return;
-    DIR* dir = ::fdopendir(listFd);
-    if (!dir) {
-        ::close(listFd);
-        return;
-    }
-    while (const dirent* entry = ::readdir(dir)) {
-        if (!IsTemporaryName(entry->d_name))
-            continue;
-        // Only a regular file is ours. A FIFO, a device or a link of that
-        // name (an archive unpacked as root may hold one) is never opened:
-        // opening a device may already do something, a tape's rewind say.
-        struct stat looked{};
-        if (::fstatat(dirFd, entry->d_name, &looked, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(looked.st_mode))
-            continue;
-        const int fd = ::openat(dirFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-        if (fd < 0)
-            continue;
-        struct stat st{};
-        // The file looked at, still under its name. Unlinked while the lock
-        // is held, so that no writer can take the lock on a file that is
-        // about to lose its name.
-        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && identityOf(st) == identityOf(looked)
-            && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && sameFile(fd, dirFd, entry->d_name))
-            ::unlinkat(dirFd, entry->d_name, 0);
-        ::close(fd);
-    }
-    ::closedir(dir);
+    detail::ForEachStaleTemporary(
+        dirFd, false, [](std::string_view name) { return IsTemporaryName(name); },
+        [dirFd](int, const std::string& name) { ::unlinkat(dirFd, name.c_str(), 0); });
 }
 
 #ifdef O_TMPFILE
@@ -103,18 +63,6 @@ bool canNameLater(int fd)
     return ::stat(fdPath, &byLink) == 0 && ::fstat(fd, &byFd) == 0 && identityOf(byLink) == identityOf(byFd);
 }
 #endif
-
-// Takes the writer's lock on the temporary it has just made under name and
-// tells whether the name still leads to it: a clean-up in another run may
-// have taken the unlocked file for a stale one and removed it meanwhile.
-bool holdNamed(int fd, int dirFd, const std::string& name)
-{
-    while (::flock(fd, LOCK_EX) != 0) {
-        if (errno != EINTR)
-            break; // no locks on this filesystem: no clean-up can lock it either
-    }
-    return sameFile(fd, dirFd, name.c_str());
-}
 
 void writeAll(int fd, const void* data, std::size_t n)
 {
@@ -137,36 +85,19 @@ void writeAll(int fd, const void* data, std::size_t n)
 
 // ---------------------------------------------------------------- InputFile
 
-struct InputFile::Impl {
-    std::string path;
-    int fd = -1;
-    struct stat st{};
+namespace {
 
-    ~Impl()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
+// The file's status, when it is a regular file.
+void lookAt(int fd, struct stat& st, const std::string& path)
+{
+    if (::fstat(fd, &st) != 0)
+        throw FileError::cannotOpen(path, lastError());
+    if (!S_ISREG(st.st_mode))
+        throw FileError::cannotOpen(path, std::make_error_code(S_ISDIR(st.st_mode) ? std::errc::is_a_directory
+                                                                                   : std::errc::invalid_argument));
+}
 
-    // Takes the descriptor that opening path gave; only a regular file is kept.
-    void hold(int opened)
-    {
-        if (opened < 0)
-            throw FileError::cannotOpen(path, lastError());
-        fd = opened;
-        lookAt(fd, st, path);
-    }
-
-    // The file's status, when it is a regular file.
-    static void lookAt(int fd, struct stat& st, const std::string& path)
-    {
-        if (::fstat(fd, &st) != 0)
-            throw FileError::cannotOpen(path, lastError());
-        if (!S_ISREG(st.st_mode))
-            throw FileError::cannotOpen(path, std::make_error_code(S_ISDIR(st.st_mode) ? std::errc::is_a_directory
-                                                                                       : std::errc::invalid_argument));
-    }
-};
+} // namespace
 
 namespace {
 
@@ -191,21 +122,30 @@ void readExactly(int fd, void* buffer, std::size_t n, std::uint64_t offset)
 
 } // namespace
 
-// O_NONBLOCK keeps a FIFO from hanging the open; it is refused once open.
-// Readers take no lock (see InputSharing).
-constexpr int InputFlags = O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
+namespace {
+
+// Takes the descriptor that opening path gave; only a regular file is kept.
+void hold(const std::string& path, Descriptor& fd, struct stat& st, int opened)
+{
+    if (opened < 0)
+        throw FileError::cannotOpen(path, lastError());
+    fd = Descriptor(opened);
+    lookAt(fd.get(), st, path);
+}
+
+} // namespace
 
 InputFile::InputFile(const std::string& path, InputSharing) : m_impl(std::make_unique<Impl>())
 {
     m_impl->path = path;
-    m_impl->hold(::open(path.c_str(), InputFlags));
+    hold(path, m_impl->fd, m_impl->st, ::open(path.c_str(), InputFlags));
 }
 
 InputFile::InputFile(const Folder& folder, const std::string& name, const std::string& path)
     : m_impl(std::make_unique<Impl>())
 {
     m_impl->path = path;
-    m_impl->hold(::openat(folder.impl().fd, name.c_str(), InputFlags | O_NOFOLLOW));
+    hold(path, m_impl->fd, m_impl->st, ::openat(Access::fd(folder), name.c_str(), InputFlags | O_NOFOLLOW));
 }
 
 InputFile::~InputFile() = default;
@@ -218,42 +158,26 @@ FileIdentity InputFile::identity() const noexcept { return identityOf(m_impl->st
 
 void InputFile::readAt(std::uint64_t offset, void* buffer, std::size_t n) const
 {
-    readExactly(m_impl->fd, buffer, n, offset);
+    readExactly(m_impl->fd.get(), buffer, n, offset);
 }
 
 InputFile::InputFile(std::unique_ptr<Impl> impl) : m_impl(std::move(impl)) {}
 
-// A walk looks into every file and most are no projectors: the look holds
-// the descriptor itself, and only a projector's becomes an InputFile.
-FileLook Folder::look(const std::string& name, const std::string& path) const
+// A walk looks into every file and keeps few: the probe holds the
+// descriptor itself, and only a file kept becomes an InputFile.
+std::optional<InputFile> Folder::probe(const std::string& name, const std::string& path, const FileProbe& keep) const
 {
-    struct Held {
-        int fd;
-        ~Held()
-        {
-            if (fd >= 0)
-                ::close(fd);
-        }
-    } held{::openat(impl().fd, name.c_str(), InputFlags | O_NOFOLLOW)};
-    if (held.fd < 0)
+    Descriptor held(::openat(m_impl->fd.get(), name.c_str(), InputFlags | O_NOFOLLOW));
+    if (!held)
         throw FileError::cannotOpen(path, lastError());
     struct stat st{};
-    InputFile::Impl::lookAt(held.fd, st, path);
-    FileLook look;
-    look.recognition = RecogniseProjector(
-        static_cast<std::uint64_t>(st.st_size),
-        [fd = held.fd](std::uint64_t offset, unsigned char* buffer, std::size_t n) {
+    lookAt(held.get(), st, path);
+    const int fd = held.get();
+    if (!keep(static_cast<std::uint64_t>(st.st_size), [fd](std::uint64_t offset, unsigned char* buffer, std::size_t n) {
             readExactly(fd, buffer, n, offset);
-        },
-        Layouts::All);
-    if (look.recognition.layout != ProjectorLayout::None) {
-        auto kept = std::make_unique<InputFile::Impl>();
-        kept->path = path;
-        kept->st = st;
-        kept->fd = std::exchange(held.fd, -1);
-        look.projector.emplace(InputFile(std::move(kept)));
-    }
-    return look;
+        }))
+        return std::nullopt;
+    return Access::adopt(path, std::move(held), st);
 }
 
 // --------------------------------------------------------------- OutputFile
@@ -305,7 +229,7 @@ struct OutputFile::Impl {
             std::error_code ec;
             const auto resolved = std::filesystem::weakly_canonical(folder / PathFromUtf8(name), ec);
             if (!ec) {
-                openFolder(detail::FolderOf(resolved));
+                openFolder(FolderOf(resolved));
                 name = Utf8FromPath(resolved.filename());
             }
         }
@@ -328,7 +252,7 @@ void OutputFile::Impl::makeTemporary()
     if (detail::FirstVisitTo(folder))
         removeStaleTemporariesIn(dirFd);
 
-    const detail::TemporarySeam& seam = detail::CurrentTemporarySeam();
+    const TemporarySeam& seam = rules.temporary;
     const mode_t mode = targetExists ? (target.st_mode & 07777) : 0666;
 #ifdef O_TMPFILE
     if (seam.anonymousWherePossible) {
@@ -354,7 +278,7 @@ void OutputFile::Impl::makeTemporary()
         }
         if (seam.afterNamedCreate)
             seam.afterNamedCreate();
-        if (!holdNamed(made, dirFd, temporary)) {
+        if (!detail::HoldAsWriter(made, dirFd, temporary)) {
             ::close(made); // removed by a clean-up before it was held
             continue;
         }
@@ -372,7 +296,7 @@ OutputFile::OutputFile(const std::string& targetPath, TargetRules rules) : m_imp
     d.rules = std::move(rules);
     const std::filesystem::path target = PathFromUtf8(targetPath);
     d.name = Utf8FromPath(target.filename());
-    d.openFolder(detail::FolderOf(target));
+    d.openFolder(FolderOf(target));
     d.lookAtTarget();
     d.makeTemporary();
 }
@@ -384,7 +308,7 @@ OutputFile::OutputFile(const Folder& folder, const std::string& name, const std:
     d.path = path;
     d.rules = std::move(rules);
     d.name = name;
-    d.dirFd = ::fcntl(folder.impl().fd, F_DUPFD_CLOEXEC, 0);
+    d.dirFd = ::fcntl(Access::fd(folder), F_DUPFD_CLOEXEC, 0);
     if (d.dirFd < 0)
         throw FileError::cannotCreate(path, lastError());
     d.folder = PathFromUtf8(folder.path());
@@ -404,13 +328,13 @@ void OutputFile::refuseSameFileAs(const InputFile& input) const
 
 void OutputFile::takePermissionsOf(const InputFile& input)
 {
-    if (::fchmod(m_impl->fd, input.impl().st.st_mode & 0777) != 0)
+    if (::fchmod(m_impl->fd, Access::status(input).st_mode & 0777) != 0)
         throw FileError::cannotCreate(m_impl->path, lastError());
 }
 
 void OutputFile::takeModeAndOwnerOf(const InputFile& input)
 {
-    if (detail::KeepModeAndOwner(m_impl->fd, input.impl().st) != 0)
+    if (detail::KeepModeAndOwner(m_impl->fd, Access::status(input)) != 0)
         throw FileError::cannotCreate(m_impl->path, lastError());
 }
 
@@ -418,7 +342,7 @@ void OutputFile::write(const void* data, std::size_t n) { writeAll(m_impl->fd, d
 
 void OutputFile::copyFrom(const InputFile& input, std::uint64_t offset, std::uint64_t n)
 {
-    const int in = input.impl().fd;
+    const int in = Access::fd(input);
     const int out = m_impl->fd;
 #ifdef __linux__
     // In-kernel copy; on filesystems that cannot, fall through to the loop.

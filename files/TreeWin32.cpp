@@ -1,10 +1,11 @@
-#include "MacBundlePlatform.h"
+#include "FolderTemporary.h"
+#include "TreeCopy.h"
 
 #include "FileError.h"
-#include "MacBundle.h"
+#include "Shared.h"
 #include "Utf16.h"
 #include "Utf8Path.h"
-#include "Win32Files.h"
+#include "Win32.h"
 #include "WindowsLinks.h"
 
 #include <algorithm>
@@ -16,7 +17,19 @@
 #include "WinApi.h"
 #include <winioctl.h>
 
-namespace quendrel::detail {
+namespace quendrel {
+
+using detail::errorOf;
+using detail::finalPathOf;
+using detail::forApi;
+using detail::Handle;
+using detail::identityOf;
+using detail::inFolder;
+using detail::isLink;
+using detail::lastError;
+using detail::openForLook;
+using detail::renameByHandle;
+using detail::toWide;
 
 namespace {
 
@@ -32,35 +45,6 @@ std::wstring wideOf(const std::string& path)
 }
 
 std::wstring wideIn(const Folder& folder, const std::string& name) { return inFolder(wideOf(folder.path()), wideOf(name)); }
-
-EntryKind kindOf(DWORD attributes, DWORD reparseTag)
-{
-    if (IsWalkedPastAsLink(attributes, reparseTag))
-        return EntryKind::Link;
-    if (attributes & FILE_ATTRIBUTE_DEVICE)
-        return EntryKind::Other;
-    return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? EntryKind::Folder : EntryKind::File;
-}
-
-// Calls f with each entry of the folder at path but "." and ".."; false when
-// it cannot be listed to its end.
-template <typename F>
-bool forEachEntry(const std::wstring& path, F&& f)
-{
-    WIN32_FIND_DATAW entry{};
-    const HANDLE find = ::FindFirstFileExW(forApi(inFolder(path, L"*")).c_str(), FindExInfoBasic, &entry,
-                                           FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
-    if (find == INVALID_HANDLE_VALUE)
-        return ::GetLastError() == ERROR_FILE_NOT_FOUND;
-    do {
-        const std::wstring_view name = entry.cFileName;
-        if (name != L"." && name != L"..")
-            f(entry);
-    } while (::FindNextFileW(find, &entry));
-    const DWORD ended = ::GetLastError();
-    ::FindClose(find);
-    return ended == ERROR_NO_MORE_FILES;
-}
 
 // The writer's hold on its temporary folder: it may be listed and filled,
 // but no one else may delete or rename it while it is held.
@@ -213,23 +197,16 @@ void copyTime(const std::wstring& from, const std::wstring& to, DWORD openFrom)
         ::SetFileTime(target.get(), nullptr, nullptr, &written); // a time lost costs no byte
 }
 
-// The final path of the folder at path, as the system names it after every
-// link on the way; empty when it cannot tell.
-std::wstring finalPathOf(const std::wstring& path)
+// The final path of the folder at path, without a separator at its end;
+// empty when the system cannot tell.
+std::wstring finalFolderPathOf(const std::wstring& path)
 {
     const Handle h(::CreateFileW(forApi(path).c_str(), FILE_READ_ATTRIBUTES,
                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                  FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     if (!h)
         return {};
-    const DWORD n = ::GetFinalPathNameByHandleW(h.get(), nullptr, 0, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-    if (n == 0)
-        return {};
-    std::wstring final(n, L'\0');
-    const DWORD written = ::GetFinalPathNameByHandleW(h.get(), final.data(), n, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-    if (written == 0 || written >= n)
-        return {};
-    final.resize(written);
+    std::wstring final = finalPathOf(h.get());
     while (final.size() > 1 && final.back() == L'\\')
         final.pop_back();
     return final;
@@ -249,34 +226,6 @@ struct SymbolicLinkReparse {
 };
 
 } // namespace
-
-EntryKind EntryKindOf(const Folder& folder, const std::string& name)
-{
-    WIN32_FIND_DATAW entry{};
-    const HANDLE find = ::FindFirstFileExW(forApi(wideIn(folder, name)).c_str(), FindExInfoBasic, &entry,
-                                           FindExSearchNameMatch, nullptr, 0);
-    if (find == INVALID_HANDLE_VALUE) {
-        const DWORD code = ::GetLastError();
-        // Only what is not there is missing; what cannot be looked at fails
-        // when it is opened, with its reason.
-        return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND ? EntryKind::Missing : EntryKind::Other;
-    }
-    ::FindClose(find);
-    return kindOf(entry.dwFileAttributes, entry.dwReserved0);
-}
-
-std::vector<BundleEntry> BundleEntriesOf(const Folder& folder)
-{
-    std::vector<BundleEntry> entries;
-    const bool whole = forEachEntry(wideOf(folder.path()), [&](const WIN32_FIND_DATAW& entry) {
-        entries.push_back({Utf8FromUtf16(entry.cFileName), kindOf(entry.dwFileAttributes, entry.dwReserved0)});
-    });
-    if (!whole)
-        throw FileError::cannotOpenFolder(folder.path(), lastError());
-    std::sort(entries.begin(), entries.end(),
-              [](const BundleEntry& a, const BundleEntry& b) { return a.name < b.name; });
-    return entries;
-}
 
 // Only a symbolic link is made again, and only where the system lets this
 // process make one (a privilege, or developer mode); a junction or mount
@@ -321,7 +270,7 @@ void KeepTime(const Folder& from, const Folder& to, const std::string& name)
     copyTime(wideIn(from, name), wideIn(to, name), FILE_FLAG_OPEN_REPARSE_POINT);
 }
 
-void KeepMovieTime(const std::string& path, const Folder& to, const std::string& name)
+void KeepTimeOf(const std::string& path, const Folder& to, const std::string& name)
 {
     copyTime(wideOf(path), wideIn(to, name), 0);
 }
@@ -339,7 +288,7 @@ bool FolderHolds(const Folder& outer, const Folder& inner)
 {
     if (outer.identity() == inner.identity())
         return true;
-    const std::wstring above = finalPathOf(wideOf(outer.path())), below = finalPathOf(wideOf(inner.path()));
+    const std::wstring above = finalFolderPathOf(wideOf(outer.path())), below = finalFolderPathOf(wideOf(inner.path()));
     if (above.empty() || below.size() <= above.size() || below[above.size()] != L'\\')
         return false;
     // Names that differ in case alone are one name to the file system.
@@ -354,8 +303,10 @@ bool FolderHolds(const Folder& outer, const Folder& inner)
 // neither its deletion nor its renaming: a clean-up that can open it so
 // belongs to no live writer. One that opens it in the moment between its
 // making and its holding removes it, and the writer makes another.
-struct BundleTemporary::Impl {
+struct FolderTemporary::Impl {
     std::string targetPath;
+    FolderTemporaryNames names;
+    FolderSeam seam;
     const Folder* parentFolder = nullptr;
     std::wstring parent;
     std::wstring path; // while the folder is a temporary
@@ -380,24 +331,30 @@ struct BundleTemporary::Impl {
     }
 };
 
-BundleTemporary::BundleTemporary(const Folder& parent, const std::string& targetPath)
+FolderTemporary::FolderTemporary(const Folder& parent, const std::string& targetPath,
+                                 const FolderTemporaryNames& names, const FolderSeam& seam)
     : m_impl(std::make_unique<Impl>())
 {
     Impl& d = *m_impl;
     d.targetPath = targetPath;
+    d.names = names;
+    d.seam = seam;
+    // Keyed apart from the files' clean-up of the same folder.
+    if (detail::FirstVisitTo(PathFromUtf8(parent.path()) / detail::FolderTemporariesKey))
+        RemoveStaleFolderTemporaries(parent, names.isTemporary);
     d.parentFolder = &parent;
     d.parent = wideOf(parent.path());
     for (int attempt = 0; !d.folder; ++attempt) {
         if (attempt == TemporaryAttempts)
             throw d.cannotCreate(errorOf(ERROR_BUSY));
-        const std::string name = NewBundleTemporaryName(); // ASCII
+        const std::string name = d.names.temporary(); // ASCII
         const std::wstring path = inFolder(d.parent, std::wstring(name.begin(), name.end()));
         if (!::CreateDirectoryW(forApi(path).c_str(), nullptr)) {
             if (::GetLastError() == ERROR_ALREADY_EXISTS)
                 continue;
             throw d.cannotCreate(lastError());
         }
-        AtBundleStep(BundleStep::Made);
+        d.seam.step(FolderStep::Made);
         Handle held = holdFolder(path);
         if (!held) {
             ::RemoveDirectoryW(forApi(path).c_str()); // a clean-up has it, or takes it now
@@ -409,9 +366,9 @@ BundleTemporary::BundleTemporary(const Folder& parent, const std::string& target
     }
 }
 
-BundleTemporary::~BundleTemporary() = default;
+FolderTemporary::~FolderTemporary() = default;
 
-const Folder& BundleTemporary::folder() const noexcept { return *m_impl->folder; }
+const Folder& FolderTemporary::folder() const noexcept { return *m_impl->folder; }
 
 namespace {
 
@@ -429,12 +386,12 @@ bool nameGone(DWORD code) { return code == ERROR_FILE_NOT_FOUND || code == ERROR
 
 } // namespace
 
-// Windows cannot exchange two names: the old bundle goes aside under a name
+// Windows cannot exchange two names: the old folder goes aside under a name
 // no clean-up takes, the new one takes its name, and on failure the old one
-// is put back. A file of the old bundle that another program holds open may
+// is put back. A file of the old folder that another program holds open may
 // keep it from being moved at all, and then it stays whole; where it moves
 // (Wine), what is open of it stays in a temporary for a later clean-up.
-bool BundleTemporary::putInPlace(const std::string& name, const Folder* old,
+bool FolderTemporary::putInPlace(const std::string& name, const Folder* old,
                                  const std::function<bool(const Folder&)>& replaceable)
 {
     Impl& d = *m_impl;
@@ -451,21 +408,21 @@ bool BundleTemporary::putInPlace(const std::string& name, const Folder* old,
         }
     };
     if (!old) {
-        AtBundleStep(BundleStep::Checked);
+        d.seam.step(FolderStep::Checked);
         if (!renameHeld(d.held, d.path, target)) {
             if (nameTaken(::GetLastError()))
-                return false; // another writer's bundle came first: replaced once looked at
+                return false; // another writer's folder came first: replaced once looked at
             throw FileError::cannotPlace(d.targetPath, lastError());
         }
         d.placed = true;
-        AtBundleStep(BundleStep::Placed);
+        d.seam.step(FolderStep::Placed);
         return true;
     }
 
     if (!holds(target, old->identity()))
         return false; // changed since looked at
-    AtBundleStep(BundleStep::Checked);
-    const std::string asideName = moveToFresh(d.parent, target, NewBundleAsideName);
+    d.seam.step(FolderStep::Checked);
+    const std::string asideName = moveToFresh(d.parent, target, d.names.aside);
     if (asideName.empty()) {
         if (nameGone(::GetLastError()))
             return false;
@@ -473,7 +430,7 @@ bool BundleTemporary::putInPlace(const std::string& name, const Folder* old,
     }
     const std::wstring aside = asciiIn(d.parent, asideName);
     // The folder moved aside is the one looked at, or what took its place
-    // since and reads as a projector too; anything else goes back.
+    // since and may be replaced too; anything else goes back.
     if (!holds(aside, old->identity())) {
         const std::optional<Folder> other = folderUnder(asideName);
         if (!other || !replaceable(*other)) {
@@ -481,7 +438,7 @@ bool BundleTemporary::putInPlace(const std::string& name, const Folder* old,
             return false;
         }
     }
-    AtBundleStep(BundleStep::BetweenRenames);
+    d.seam.step(FolderStep::BetweenRenames);
     if (!renameHeld(d.held, d.path, target)) {
         const std::error_code reason = lastError();
         const bool taken = nameTaken(static_cast<DWORD>(reason.value()));
@@ -493,11 +450,11 @@ bool BundleTemporary::putInPlace(const std::string& name, const Folder* old,
         if (!taken)
             throw FileError::cannotPlace(d.targetPath, reason);
         // Another writer took the name in between. What it put there
-        // supersedes the old bundle when it reads as a projector; anything
+        // supersedes the old folder where it may be replaced; anything
         // else leaves the old one aside, where no clean-up takes it.
         const std::optional<Folder> newer = folderUnder(name);
         if (newer && replaceable(*newer)) {
-            const std::string supersededName = moveToFresh(d.parent, aside, NewBundleTemporaryName);
+            const std::string supersededName = moveToFresh(d.parent, aside, d.names.temporary);
             const std::wstring superseded = asciiIn(d.parent, supersededName);
             if (!supersededName.empty())
                 if (Handle held = holdAlone(superseded))
@@ -507,23 +464,21 @@ bool BundleTemporary::putInPlace(const std::string& name, const Folder* old,
     }
     d.placed = true;
     // Superseded now: a temporary that the next clean-up may take.
-    const std::string garbageName = moveToFresh(d.parent, aside, NewBundleTemporaryName);
+    const std::string garbageName = moveToFresh(d.parent, aside, d.names.temporary);
     const std::wstring garbage = garbageName.empty() ? aside : asciiIn(d.parent, garbageName);
-    AtBundleStep(BundleStep::Placed);
+    d.seam.step(FolderStep::Placed);
     if (Handle held = holdAlone(garbage))
         removeHeld(held, garbage);
     return true;
 }
 
-void RemoveStaleBundleTemporariesIn(const Folder& folder)
+void RemoveStaleFolderTemporaries(const Folder& folder, bool (*isTemporary)(std::string_view name))
 {
     const std::wstring path = wideOf(folder.path());
     std::vector<std::wstring> names;
-    forEachEntry(path, [&](const WIN32_FIND_DATAW& entry) {
-        if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-            && !(entry.dwFileAttributes & FILE_ATTRIBUTE_DEVICE)
-            && !IsWalkedPastAsLink(entry.dwFileAttributes, entry.dwReserved0)
-            && IsBundleTemporaryName(Utf8FromUtf16(entry.cFileName)))
+    detail::ForEachEntry(path, L"*", [&](const WIN32_FIND_DATAW& entry) {
+        if (detail::KindOf(entry.dwFileAttributes, entry.dwReserved0) == EntryKind::Folder
+            && isTemporary(Utf8FromUtf16(entry.cFileName)))
             names.emplace_back(entry.cFileName);
     });
     for (const std::wstring& name : names) {
@@ -538,4 +493,4 @@ void RemoveStaleBundleTemporariesIn(const Folder& folder)
     }
 }
 
-} // namespace quendrel::detail
+} // namespace quendrel

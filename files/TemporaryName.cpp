@@ -1,7 +1,5 @@
 #include "TemporaryName.h"
 
-#include "FileStream.h"
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -19,7 +17,7 @@ bool isLowerHex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'
 
 } // namespace
 
-std::string NewTemporaryName()
+std::string NewTemporaryName(std::string_view suffix)
 {
     static std::mutex mutex;
     static std::mt19937_64 generator{std::random_device{}()};
@@ -30,12 +28,12 @@ std::string NewTemporaryName()
     }
     char hex[HexDigits + 1];
     std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(value));
-    return std::string(TemporaryPrefix) + hex + TemporarySuffix;
+    return std::string(TemporaryPrefix).append(hex).append(suffix);
 }
 
-bool IsTemporaryName(std::string_view name)
+bool IsTemporaryName(std::string_view name, std::string_view suffix)
 {
-    const std::string_view prefix(TemporaryPrefix), suffix(TemporarySuffix);
+    const std::string_view prefix(TemporaryPrefix);
     if (name.size() != prefix.size() + HexDigits + suffix.size() || !name.starts_with(prefix)
         || !name.ends_with(suffix))
         return false;

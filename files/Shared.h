@@ -2,7 +2,7 @@
 
 // What the POSIX and the Win32 file layers do alike.
 
-#include "FileStream.h"
+#include "InputFile.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -23,8 +23,8 @@ void CopyInChunks(const InputFile& input, std::uint64_t offset, std::uint64_t n,
 // True the first time this process asks about folder: stale temporaries are
 // looked for once per folder and run, not before every target.
 bool FirstVisitTo(const std::filesystem::path& folder);
-
-// The folder a file lies in; "." for a bare name.
-std::filesystem::path FolderOf(const std::filesystem::path& path);
+// Joined to a folder's path, the key of its folder temporaries' clean-up,
+// apart from its files'.
+inline constexpr const char* FolderTemporariesKey = ".folder temporaries";
 
 } // namespace quendrel::detail

@@ -1,8 +1,9 @@
-#include "MacBundlePlatform.h"
+#include "FolderTemporary.h"
+#include "TreeCopy.h"
 
 #include "FileError.h"
-#include "MacBundle.h"
-#include "PosixFolder.h"
+#include "Posix.h"
+#include "Shared.h"
 #include "Utf8Path.h"
 
 #include <algorithm>
@@ -18,7 +19,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace quendrel::detail {
+namespace quendrel {
+
+using detail::Access;
+using detail::Descriptor;
+using detail::identityOf;
+using detail::lastError;
 
 namespace {
 
@@ -27,83 +33,7 @@ constexpr int TemporaryAttempts = 100;
 // Longer than any file system stores; a link text past it is refused.
 constexpr std::size_t MaxLinkText = 1 << 16;
 
-std::error_code lastError() { return {errno, std::generic_category()}; }
-
-int fdOf(const Folder& folder) { return folder.impl().fd; }
-
-FileIdentity identityOf(const struct stat& st)
-{
-    return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino), 0};
-}
-
-EntryKind kindOf(mode_t mode)
-{
-    return S_ISREG(mode) ? EntryKind::File : S_ISDIR(mode) ? EntryKind::Folder : S_ISLNK(mode) ? EntryKind::Link
-                                                                                              : EntryKind::Other;
-}
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd = -1) : m_fd(fd) {}
-    ~Descriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    Descriptor(Descriptor&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
-    Descriptor& operator=(Descriptor&& other) noexcept
-    {
-        if (this != &other) {
-            if (m_fd >= 0)
-                ::close(m_fd);
-            m_fd = std::exchange(other.m_fd, -1);
-        }
-        return *this;
-    }
-
-    int get() const noexcept { return m_fd; }
-    explicit operator bool() const noexcept { return m_fd >= 0; }
-
-private:
-    int m_fd;
-};
-
-bool sameEntry(int fd, int dirFd, const std::string& name)
-{
-    struct stat byFd{}, byName{};
-    return ::fstat(fd, &byFd) == 0 && ::fstatat(dirFd, name.c_str(), &byName, AT_SYMLINK_NOFOLLOW) == 0
-           && identityOf(byFd) == identityOf(byName);
-}
-
-// Calls f with each name and type (DT_*) in the folder dirFd holds but "."
-// and ".."; false when the folder cannot be listed to its end.
-template <typename F>
-bool forEachEntry(int dirFd, F&& f)
-{
-    // A descriptor of its own, so that dirFd stays for the opens.
-    const int listFd = ::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (listFd < 0)
-        return false;
-    DIR* dir = ::fdopendir(listFd);
-    if (!dir) {
-        ::close(listFd);
-        return false;
-    }
-    for (;;) {
-        errno = 0;
-        const dirent* entry = ::readdir(dir);
-        if (!entry)
-            break;
-        const std::string_view name = entry->d_name;
-        if (name != "." && name != "..")
-            f(std::string(name), entry->d_type);
-    }
-    const bool whole = errno == 0;
-    ::closedir(dir);
-    return whole;
-}
+int fdOf(const Folder& folder) { return Access::fd(folder); }
 
 bool isAt(const Descriptor& fd, const FileIdentity& identity)
 {
@@ -121,7 +51,7 @@ std::vector<std::string> removeAllButFolders(int dirFd, dev_t device)
     if (::fstat(dirFd, &st) == 0 && (st.st_mode & S_IRWXU) != S_IRWXU)
         ::fchmod(dirFd, (st.st_mode & 07777) | S_IRWXU);
     std::vector<std::string> names, folders;
-    forEachEntry(dirFd, [&](std::string name, unsigned char) { names.push_back(std::move(name)); });
+    detail::ForEachEntry(dirFd, [&](std::string name, unsigned char) { names.push_back(std::move(name)); });
     for (std::string& name : names) {
         struct stat entry{};
         if (::fstatat(dirFd, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0)
@@ -165,7 +95,7 @@ struct RemovalLevel {
 // way, each checked by its identity; none where one has changed.
 Descriptor reopenFromTop(int top, const std::vector<RemovalLevel>& levels)
 {
-    Descriptor at(::fcntl(top, F_DUPFD_CLOEXEC, 0));
+    Descriptor at = detail::Duplicate(top);
     for (std::size_t i = 1; at && i < levels.size(); ++i) {
         Descriptor next(::openat(at.get(), levels[i].name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (!isAt(next, levels[i].identity))
@@ -184,7 +114,7 @@ Descriptor reopenFromTop(int top, const std::vector<RemovalLevel>& levels)
 void emptyFolder(int top)
 {
     struct stat st{};
-    Descriptor current(::fcntl(top, F_DUPFD_CLOEXEC, 0));
+    Descriptor current = detail::Duplicate(top);
     if (!current || ::fstat(current.get(), &st) != 0)
         return;
     const dev_t device = st.st_dev;
@@ -222,7 +152,7 @@ void emptyFolder(int top)
 // name still leads to it.
 void removeTree(int fd, int dirFd, const std::string& name)
 {
-    if (!sameEntry(fd, dirFd, name))
+    if (!detail::SameEntry(fd, dirFd, name.c_str()))
         return;
     emptyFolder(fd);
     ::unlinkat(dirFd, name.c_str(), AT_REMOVEDIR);
@@ -258,50 +188,22 @@ std::string renameToFresh(int dirFd, const std::string& from, std::string (*newN
     return {};
 }
 
-bool exchange(int dirFd, const std::string& a, const std::string& b)
+bool exchange(int dirFd, const std::string& a, const std::string& b, const FolderSeam& seam)
 {
 #ifdef RENAME_EXCHANGE
-    if (CurrentBundleSeam().exchangeRefused) {
+    if (seam.exchangeRefused) {
         errno = EINVAL;
         return false;
     }
     return ::renameat2(dirFd, a.c_str(), dirFd, b.c_str(), RENAME_EXCHANGE) == 0;
 #else
+    static_cast<void>(seam);
     errno = ENOSYS;
     return false;
 #endif
 }
 
 } // namespace
-
-EntryKind EntryKindOf(const Folder& folder, const std::string& name)
-{
-    struct stat st{};
-    if (::fstatat(fdOf(folder), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
-        return kindOf(st.st_mode);
-    // Only what is not there is missing; what cannot be looked at fails
-    // when it is opened, with its reason.
-    return errno == ENOENT || errno == ENOTDIR ? EntryKind::Missing : EntryKind::Other;
-}
-
-std::vector<BundleEntry> BundleEntriesOf(const Folder& folder)
-{
-    std::vector<BundleEntry> entries;
-    const bool whole = forEachEntry(fdOf(folder), [&](std::string name, unsigned char type) {
-        EntryKind kind = type == DT_REG ? EntryKind::File
-                         : type == DT_DIR ? EntryKind::Folder
-                         : type == DT_LNK ? EntryKind::Link
-                                          : EntryKind::Other;
-        if (type == DT_UNKNOWN) // some file systems leave the type to a call of its own
-            kind = EntryKindOf(folder, name);
-        entries.push_back({std::move(name), kind});
-    });
-    if (!whole)
-        throw FileError::cannotOpenFolder(folder.path(), lastError());
-    std::sort(entries.begin(), entries.end(),
-              [](const BundleEntry& a, const BundleEntry& b) { return a.name < b.name; });
-    return entries;
-}
 
 void CopyLink(const Folder& from, const std::string& name, const std::string& fromPath, const Folder& to)
 {
@@ -345,7 +247,7 @@ void KeepTime(const Folder& from, const Folder& to, const std::string& name)
         setTime(fdOf(to), name.c_str(), st);
 }
 
-void KeepMovieTime(const std::string& path, const Folder& to, const std::string& name)
+void KeepTimeOf(const std::string& path, const Folder& to, const std::string& name)
 {
     struct stat st{};
     if (::stat(path.c_str(), &st) == 0)
@@ -355,7 +257,7 @@ void KeepMovieTime(const std::string& path, const Folder& to, const std::string&
 void KeepFolderLook(const Folder& source, const Folder& made)
 {
     struct stat st{};
-    if (::fstat(fdOf(source), &st) != 0 || KeepModeAndOwner(fdOf(made), st) != 0)
+    if (::fstat(fdOf(source), &st) != 0 || detail::KeepModeAndOwner(fdOf(made), st) != 0)
         throw FileError::cannotCreate(made.path(), lastError());
     const struct timespec times[2] = {{0, UTIME_OMIT}, st.st_mtim};
     ::futimens(fdOf(made), times);
@@ -372,20 +274,16 @@ bool FolderHolds(const Folder& outer, const Folder& inner)
     // Up from inner through "..", to the root, which is its own parent.
     const FileIdentity sought = outer.identity();
     FileIdentity at = inner.identity();
-    int current = ::fcntl(fdOf(inner), F_DUPFD_CLOEXEC, 0);
+    Descriptor current = detail::Duplicate(fdOf(inner));
     bool found = at == sought;
-    while (!found && current >= 0) {
-        const int up = ::openat(current, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        ::close(current);
-        current = up;
+    while (!found && current) {
+        current = Descriptor(::openat(current.get(), "..", detail::FolderFlags));
         struct stat st{};
-        if (up < 0 || ::fstat(up, &st) != 0 || identityOf(st) == at)
+        if (!current || ::fstat(current.get(), &st) != 0 || identityOf(st) == at)
             break;
         at = identityOf(st);
         found = at == sought;
     }
-    if (current >= 0)
-        ::close(current);
     return found;
 }
 
@@ -395,8 +293,10 @@ bool FolderHolds(const Folder& outer, const Folder& inner)
 // it is sure of it, so one that can be locked belongs to a run that was
 // killed, or to a writer that has not yet taken its lock: that writer sees
 // the name gone once it holds the lock, and makes another.
-struct BundleTemporary::Impl {
+struct FolderTemporary::Impl {
     std::string targetPath;
+    FolderTemporaryNames names;
+    FolderSeam seam;
     const Folder* parent = nullptr;
     int parentFd = -1;
     std::string name; // while the folder is a temporary
@@ -420,11 +320,17 @@ struct BundleTemporary::Impl {
     }
 };
 
-BundleTemporary::BundleTemporary(const Folder& parent, const std::string& targetPath)
+FolderTemporary::FolderTemporary(const Folder& parent, const std::string& targetPath,
+                                 const FolderTemporaryNames& names, const FolderSeam& seam)
     : m_impl(std::make_unique<Impl>())
 {
     Impl& d = *m_impl;
     d.targetPath = targetPath;
+    d.names = names;
+    d.seam = seam;
+    // Keyed apart from the files' clean-up of the same folder.
+    if (detail::FirstVisitTo(PathFromUtf8(parent.path()) / detail::FolderTemporariesKey))
+        RemoveStaleFolderTemporaries(parent, names.isTemporary);
     d.parent = &parent;
     d.parentFd = ::fcntl(fdOf(parent), F_DUPFD_CLOEXEC, 0);
     if (d.parentFd < 0)
@@ -432,7 +338,7 @@ BundleTemporary::BundleTemporary(const Folder& parent, const std::string& target
     for (int attempt = 0; !d.folder; ++attempt) {
         if (attempt == TemporaryAttempts)
             throw d.cannotCreate(std::make_error_code(std::errc::device_or_resource_busy));
-        const std::string name = NewBundleTemporaryName();
+        const std::string name = d.names.temporary();
         // Only its writer may enter it until it is complete.
         if (::mkdirat(d.parentFd, name.c_str(), 0700) != 0) {
             if (errno == EEXIST)
@@ -448,27 +354,23 @@ BundleTemporary::BundleTemporary(const Folder& parent, const std::string& target
             ::unlinkat(d.parentFd, name.c_str(), AT_REMOVEDIR);
             throw d.cannotCreate(error.reason());
         }
-        AtBundleStep(BundleStep::Made);
-        while (::flock(fdOf(*made), LOCK_EX) != 0) {
-            if (errno != EINTR)
-                break; // no locks on this file system: no clean-up can lock it either
-        }
-        if (!sameEntry(fdOf(*made), d.parentFd, name))
+        d.seam.step(FolderStep::Made);
+        if (!detail::HoldAsWriter(fdOf(*made), d.parentFd, name))
             continue; // removed by a clean-up before it was held
         d.name = name;
         d.folder = std::move(made);
     }
 }
 
-BundleTemporary::~BundleTemporary() = default;
+FolderTemporary::~FolderTemporary() = default;
 
-const Folder& BundleTemporary::folder() const noexcept { return *m_impl->folder; }
+const Folder& FolderTemporary::folder() const noexcept { return *m_impl->folder; }
 
 namespace {
 
 // What stands under name in the folder the temporary lies in, held as a
 // Folder; none where it is no folder (a link, a file) or cannot be opened.
-std::optional<Folder> folderUnder(const BundleTemporary::Impl& d, const std::string& name)
+std::optional<Folder> folderUnder(const FolderTemporary::Impl& d, const std::string& name)
 {
     try {
         return Folder(*d.parent, name, Utf8FromPath(PathFromUtf8(d.parent->path()) / PathFromUtf8(name)));
@@ -486,7 +388,7 @@ bool holds(int dirFd, const std::string& name, const FileIdentity& identity)
 
 } // namespace
 
-bool BundleTemporary::putInPlace(const std::string& name, const Folder* old,
+bool FolderTemporary::putInPlace(const std::string& name, const Folder* old,
                                  const std::function<bool(const Folder&)>& replaceable)
 {
     Impl& d = *m_impl;
@@ -501,13 +403,13 @@ bool BundleTemporary::putInPlace(const std::string& name, const Folder* old,
     const auto placed = [&] {
         d.placed = true;
         ::fsync(dirFd);
-        AtBundleStep(BundleStep::Placed);
+        d.seam.step(FolderStep::Placed);
     };
     if (!old) {
-        AtBundleStep(BundleStep::Checked);
+        d.seam.step(FolderStep::Checked);
         if (!renameNoReplace(dirFd, d.name, name)) {
             if (errno == EEXIST || errno == ENOTEMPTY)
-                return false; // another writer's bundle came first: replaced once looked at
+                return false; // another writer's folder came first: replaced once looked at
             throw FileError::cannotPlace(d.targetPath, lastError());
         }
         placed();
@@ -516,10 +418,10 @@ bool BundleTemporary::putInPlace(const std::string& name, const Folder* old,
 
     // Held, so that no clean-up takes it while it bears a temporary's name.
     ::flock(fdOf(*old), LOCK_EX | LOCK_NB);
-    AtBundleStep(BundleStep::Checked);
+    d.seam.step(FolderStep::Checked);
 
-    // The folder put aside, held: the old bundle, or what took its place
-    // since it was looked at and reads as a projector too.
+    // The folder put aside, held: the old folder, or what took its place
+    // since it was looked at and may be replaced too.
     std::optional<Folder> other;
     const auto putAside = [&](const std::string& under) -> const Folder* {
         if (holds(dirFd, under, old->identity()))
@@ -530,12 +432,12 @@ bool BundleTemporary::putInPlace(const std::string& name, const Folder* old,
         return other && holds(dirFd, under, other->identity()) && replaceable(*other) ? &*other : nullptr;
     };
 
-    if (exchange(dirFd, d.name, name)) {
+    if (exchange(dirFd, d.name, name, d.seam)) {
         const Folder* aside = putAside(d.name);
         if (!aside) {
             // Something else was swapped in between the look and the
             // exchange: it goes back under its name, untouched.
-            if (!exchange(dirFd, d.name, name))
+            if (!exchange(dirFd, d.name, name, d.seam))
                 throw FileError::cannotPlace(d.targetPath, lastError());
             return false;
         }
@@ -550,9 +452,9 @@ bool BundleTemporary::putInPlace(const std::string& name, const Folder* old,
         throw FileError::cannotPlace(d.targetPath, lastError());
     }
 
-    // Two renames: the old bundle aside, under a name no clean-up takes, so
+    // Two renames: the old folder aside, under a name no clean-up takes, so
     // that a kill between them loses nothing; back on failure.
-    const std::string asideName = renameToFresh(dirFd, name, NewBundleAsideName);
+    const std::string asideName = renameToFresh(dirFd, name, d.names.aside);
     if (asideName.empty()) {
         if (errno == ENOENT && !lost())
             return false;
@@ -563,7 +465,7 @@ bool BundleTemporary::putInPlace(const std::string& name, const Folder* old,
         renameNoReplace(dirFd, asideName, name);
         return false;
     }
-    AtBundleStep(BundleStep::BetweenRenames);
+    d.seam.step(FolderStep::BetweenRenames);
     if (!renameNoReplace(dirFd, d.name, name)) {
         const std::error_code reason = lastError();
         const bool taken = reason == std::errc::file_exists || reason == std::errc::directory_not_empty;
@@ -575,18 +477,18 @@ bool BundleTemporary::putInPlace(const std::string& name, const Folder* old,
         if (!taken)
             throw FileError::cannotPlace(d.targetPath, reason);
         // Another writer took the name in between. What it put there
-        // supersedes the old bundle when it reads as a projector; anything
+        // supersedes the old folder where it may be replaced; anything
         // else leaves the old one aside, where no clean-up takes it.
         const std::optional<Folder> newer = folderUnder(d, name);
         if (newer && replaceable(*newer)) {
-            const std::string superseded = renameToFresh(dirFd, asideName, NewBundleTemporaryName);
+            const std::string superseded = renameToFresh(dirFd, asideName, d.names.temporary);
             if (!superseded.empty())
                 removeTree(fdOf(*aside), dirFd, superseded);
         }
         return false;
     }
     // Superseded now: a temporary that the next clean-up may take.
-    std::string oldName = renameToFresh(dirFd, asideName, NewBundleTemporaryName);
+    std::string oldName = renameToFresh(dirFd, asideName, d.names.temporary);
     if (oldName.empty())
         oldName = asideName;
     placed();
@@ -595,26 +497,11 @@ bool BundleTemporary::putInPlace(const std::string& name, const Folder* old,
     return true;
 }
 
-void RemoveStaleBundleTemporariesIn(const Folder& folder)
+void RemoveStaleFolderTemporaries(const Folder& folder, bool (*isTemporary)(std::string_view name))
 {
     const int dirFd = fdOf(folder);
-    std::vector<std::string> names;
-    forEachEntry(dirFd, [&](std::string name, unsigned char) {
-        if (IsBundleTemporaryName(name))
-            names.push_back(std::move(name));
-    });
-    for (const std::string& name : names) {
-        // Only a folder is ours: a link, a file, a FIFO or a device of that
-        // name is not, and is never opened, as opening a device may already
-        // do something. The folder opened is the one looked at.
-        struct stat looked{};
-        if (::fstatat(dirFd, name.c_str(), &looked, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(looked.st_mode))
-            continue;
-        const Descriptor stale(
-            ::openat(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-        if (isAt(stale, identityOf(looked)) && ::flock(stale.get(), LOCK_EX | LOCK_NB) == 0)
-            removeTree(stale.get(), dirFd, name);
-    }
+    detail::ForEachStaleTemporary(dirFd, true, isTemporary,
+                                  [dirFd](int fd, const std::string& name) { removeTree(fd, dirFd, name); });
 }
 
-} // namespace quendrel::detail
+} // namespace quendrel
