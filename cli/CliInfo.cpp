@@ -1,14 +1,14 @@
 #include "CliInfo.h"
 
-#include "CliApp.h"
+#include "cli/CliApp.h"
 #include "CliTexts.h"
-#include "FileError.h"
-#include "InputFile.h"
-#include "OutputFile.h"
-#include "MacBundle.h"
-#include "Movie.h"
-#include "MovieScan.h"
-#include "ProjectorLayout.h"
+#include "files/FileError.h"
+#include "files/InputFile.h"
+#include "files/OutputFile.h"
+#include "projector/MacBundle.h"
+#include "swf/Movie.h"
+#include "swf/MovieScan.h"
+#include "projector/ProjectorLayout.h"
 
 #include <nlohmann/json.hpp>
 

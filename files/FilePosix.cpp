@@ -1,13 +1,13 @@
-#include "InputFile.h"
-#include "OutputFile.h"
+#include "files/InputFile.h"
+#include "files/OutputFile.h"
 
-#include "FileError.h"
-#include "Folder.h"
+#include "files/FileError.h"
+#include "files/Folder.h"
 #include "Posix.h"
 #include "Shared.h"
-#include "TargetLedger.h"
-#include "TemporaryName.h"
-#include "Utf8Path.h"
+#include "files/TargetLedger.h"
+#include "files/TemporaryName.h"
+#include "files/Utf8Path.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,15 +1,15 @@
-#include "InputFile.h"
-#include "OutputFile.h"
+#include "files/InputFile.h"
+#include "files/OutputFile.h"
 
-#include "FileError.h"
-#include "Folder.h"
+#include "files/FileError.h"
+#include "files/Folder.h"
 #include "Shared.h"
-#include "Utf8Path.h"
-#include "TargetLedger.h"
-#include "TemporaryName.h"
-#include "Utf16.h"
+#include "files/Utf8Path.h"
+#include "files/TargetLedger.h"
+#include "files/TemporaryName.h"
+#include "files/Utf16.h"
 #include "Win32.h"
-#include "WindowsLinks.h"
+#include "files/WindowsLinks.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -19,7 +19,7 @@
 #include <utility>
 #include <vector>
 
-#include "WinApi.h"
+#include "files/WinApi.h"
 
 namespace quendrel {
 

@@ -1,6 +1,6 @@
-#include "Folder.h"
+#include "files/Folder.h"
 
-#include "FileError.h"
+#include "files/FileError.h"
 #include "Posix.h"
 
 #include <algorithm>

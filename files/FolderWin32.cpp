@@ -1,7 +1,7 @@
-#include "Folder.h"
+#include "files/Folder.h"
 
-#include "FileError.h"
-#include "Utf16.h"
+#include "files/FileError.h"
+#include "files/Utf16.h"
 #include "Win32.h"
 
 #include <algorithm>
@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "WinApi.h"
+#include "files/WinApi.h"
 
 namespace quendrel {
 

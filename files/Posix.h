@@ -5,9 +5,9 @@
 // writer's hold on a temporary and the clean-up of stale ones, and what the
 // objects of the layer hold.
 
-#include "FileIdentity.h"
-#include "Folder.h"
-#include "InputFile.h"
+#include "files/FileIdentity.h"
+#include "files/Folder.h"
+#include "files/InputFile.h"
 
 #include <cerrno>
 #include <functional>

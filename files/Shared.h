@@ -2,7 +2,7 @@
 
 // What the POSIX and the Win32 file layers do alike.
 
-#include "InputFile.h"
+#include "files/InputFile.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "TargetLedger.h"
+#include "files/TargetLedger.h"
 
 namespace quendrel {
 

@@ -1,4 +1,4 @@
-#include "TemporaryName.h"
+#include "files/TemporaryName.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,10 +1,10 @@
-#include "FolderTemporary.h"
-#include "TreeCopy.h"
+#include "files/FolderTemporary.h"
+#include "files/TreeCopy.h"
 
-#include "FileError.h"
+#include "files/FileError.h"
 #include "Posix.h"
 #include "Shared.h"
-#include "Utf8Path.h"
+#include "files/Utf8Path.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,12 +1,12 @@
-#include "FolderTemporary.h"
-#include "TreeCopy.h"
+#include "files/FolderTemporary.h"
+#include "files/TreeCopy.h"
 
-#include "FileError.h"
+#include "files/FileError.h"
 #include "Shared.h"
-#include "Utf16.h"
-#include "Utf8Path.h"
+#include "files/Utf16.h"
+#include "files/Utf8Path.h"
 #include "Win32.h"
-#include "WindowsLinks.h"
+#include "files/WindowsLinks.h"
 
 #include <algorithm>
 #include <cstring>
@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "WinApi.h"
+#include "files/WinApi.h"
 #include <winioctl.h>
 
 namespace quendrel {

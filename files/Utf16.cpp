@@ -1,10 +1,10 @@
-#include "Utf16.h"
+#include "files/Utf16.h"
 
 #ifdef _WIN32
 
 #include <climits>
 
-#include "WinApi.h"
+#include "files/WinApi.h"
 
 namespace quendrel {
 

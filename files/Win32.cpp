@@ -1,7 +1,7 @@
 #include "Win32.h"
 
-#include "Utf16.h"
-#include "WindowsLinks.h"
+#include "files/Utf16.h"
+#include "files/WindowsLinks.h"
 
 #include <cstring>
 #include <filesystem>

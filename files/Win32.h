@@ -4,15 +4,15 @@
 // the wide form the API takes, a file's identity, and the test for links.
 #ifdef _WIN32
 
-#include "FileIdentity.h"
-#include "Folder.h"
+#include "files/FileIdentity.h"
+#include "files/Folder.h"
 
 #include <functional>
 #include <string>
 #include <system_error>
 #include <utility>
 
-#include "WinApi.h"
+#include "files/WinApi.h"
 
 namespace quendrel::detail {
 

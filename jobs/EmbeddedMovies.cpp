@@ -1,4 +1,4 @@
-#include "EmbeddedMovies.h"
+#include "jobs/EmbeddedMovies.h"
 
 namespace quendrel {
 

@@ -1,15 +1,15 @@
-#include "TreeExtraction.h"
+#include "jobs/TreeExtraction.h"
 
-#include "EmbeddedMovies.h"
-#include "InputFile.h"
-#include "OutputFile.h"
-#include "Folder.h"
-#include "MacBundle.h"
-#include "PathRules.h"
-#include "ProjectorLayout.h"
-#include "TargetLedger.h"
-#include "TemporaryName.h"
-#include "Utf8Path.h"
+#include "jobs/EmbeddedMovies.h"
+#include "files/InputFile.h"
+#include "files/OutputFile.h"
+#include "files/Folder.h"
+#include "projector/MacBundle.h"
+#include "jobs/PathRules.h"
+#include "projector/ProjectorLayout.h"
+#include "files/TargetLedger.h"
+#include "files/TemporaryName.h"
+#include "files/Utf8Path.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,12 +1,12 @@
-#include "MacBundle.h"
+#include "projector/MacBundle.h"
 
-#include "FileError.h"
-#include "Folder.h"
-#include "FolderTemporary.h"
-#include "TargetLedger.h"
-#include "TemporaryName.h"
-#include "TreeCopy.h"
-#include "Utf8Path.h"
+#include "files/FileError.h"
+#include "files/Folder.h"
+#include "files/FolderTemporary.h"
+#include "files/TargetLedger.h"
+#include "files/TemporaryName.h"
+#include "files/TreeCopy.h"
+#include "files/Utf8Path.h"
 
 #include <algorithm>
 #include <filesystem>

@@ -1,6 +1,6 @@
-#include "Projector.h"
+#include "projector/Projector.h"
 
-#include "ProjectorLayout.h"
+#include "projector/ProjectorLayout.h"
 
 namespace quendrel {
 

@@ -1,9 +1,9 @@
-#include "ProjectorLayout.h"
+#include "projector/ProjectorLayout.h"
 
-#include "FileError.h"
-#include "Folder.h"
-#include "InputFile.h"
-#include "OutputFile.h"
+#include "files/FileError.h"
+#include "files/Folder.h"
+#include "files/InputFile.h"
+#include "files/OutputFile.h"
 
 #include <algorithm>
 #include <array>

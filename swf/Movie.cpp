@@ -1,4 +1,4 @@
-#include "Movie.h"
+#include "swf/Movie.h"
 
 #include "MovieProbe.h"
 #include "TagWalker.h"

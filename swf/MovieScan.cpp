@@ -1,7 +1,7 @@
-#include "MovieScan.h"
+#include "swf/MovieScan.h"
 
 #include "MovieProbe.h"
-#include "SwfHeader.h"
+#include "swf/SwfHeader.h"
 
 #include <algorithm>
 #include <cstring>

@@ -2,9 +2,9 @@
 // what a script sees of bad arguments is the exit status and stderr of
 // main(), and that nothing in the folder has changed.
 
-#include "InputFile.h"
-#include "OutputFile.h"
-#include "MacBundle.h"
+#include "files/InputFile.h"
+#include "files/OutputFile.h"
+#include "projector/MacBundle.h"
 #include "SwfMovies.h"
 #include "TestFiles.h"
 

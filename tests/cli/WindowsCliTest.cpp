@@ -1,9 +1,9 @@
 // quendrel-cli.exe as Windows runs it: arguments in UTF-16 from the command
 // line, "\" paths, output bytes on a pipe.
 
-#include "CliApp.h"
+#include "cli/CliApp.h"
 #include "TestFiles.h"
-#include "Utf8Path.h"
+#include "files/Utf8Path.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <sstream>
 
-#include "WinApi.h"
+#include "files/WinApi.h"
 
 using namespace quendrel;
 using namespace quendrel::test;

@@ -5,9 +5,9 @@
 // projectors signed after they were packed.
 
 #include "Bytes.h"
-#include "Projector.h"
-#include "ProjectorLayout.h"
-#include "Utf8Path.h"
+#include "projector/Projector.h"
+#include "projector/ProjectorLayout.h"
+#include "files/Utf8Path.h"
 
 #include <cstdint>
 #include <cstdio>

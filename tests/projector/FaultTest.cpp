@@ -3,18 +3,18 @@
 // each, every source and every existing target must be what it was, byte for
 // byte, and no temporary may be left behind.
 
-#include "BatchRuns.h"
+#include "jobs/BatchRuns.h"
 #include "Errors.h"
 #include "FakeDesk.h"
-#include "FileError.h"
+#include "files/FileError.h"
 #include "FileSizeLimit.h"
-#include "InputFile.h"
-#include "OutputFile.h"
-#include "TemporaryName.h"
+#include "files/InputFile.h"
+#include "files/OutputFile.h"
+#include "files/TemporaryName.h"
 #include "InChild.h"
-#include "Projector.h"
+#include "projector/Projector.h"
 #include "TestFiles.h"
-#include "Utf8Path.h"
+#include "files/Utf8Path.h"
 
 #include <gtest/gtest.h>
 

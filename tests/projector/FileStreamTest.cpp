@@ -1,8 +1,8 @@
 #include "Errors.h"
-#include "FileError.h"
-#include "InputFile.h"
-#include "OutputFile.h"
-#include "TemporaryName.h"
+#include "files/FileError.h"
+#include "files/InputFile.h"
+#include "files/OutputFile.h"
+#include "files/TemporaryName.h"
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>

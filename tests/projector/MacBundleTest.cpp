@@ -4,17 +4,17 @@
 // under a temporary folder and put in place only once complete.
 
 #include "Errors.h"
-#include "FileError.h"
+#include "files/FileError.h"
 #include "FileSizeLimit.h"
-#include "InputFile.h"
-#include "OutputFile.h"
-#include "Folder.h"
+#include "files/InputFile.h"
+#include "files/OutputFile.h"
+#include "files/Folder.h"
 #include "InChild.h"
-#include "MacBundle.h"
-#include "FolderTemporary.h"
-#include "TargetLedger.h"
+#include "projector/MacBundle.h"
+#include "files/FolderTemporary.h"
+#include "files/TargetLedger.h"
 #include "TestFiles.h"
-#include "Utf8Path.h"
+#include "files/Utf8Path.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +27,7 @@
 #include <vector>
 
 #ifdef _WIN32
-#include "WinApi.h"
+#include "files/WinApi.h"
 #else
 #include <csignal>
 #include <fcntl.h>

@@ -1,7 +1,7 @@
 #include "Errors.h"
-#include "InputFile.h"
-#include "OutputFile.h"
-#include "ProjectorLayout.h"
+#include "files/InputFile.h"
+#include "files/OutputFile.h"
+#include "projector/ProjectorLayout.h"
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>

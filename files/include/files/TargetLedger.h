@@ -1,7 +1,7 @@
 #pragma once
 
-#include "InputFile.h"
-#include "OutputFile.h"
+#include "files/InputFile.h"
+#include "files/OutputFile.h"
 
 #include <map>
 #include <string>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Layout.h"
-#include "Unit1.h"
-#include "WinApi.h"
+#include "form/Layout.h"
+#include "form/Unit1.h"
+#include "files/WinApi.h"
 
 #include <string>
 #include <vector>

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "Folder.h"
-#include "FolderTemporary.h"
-#include "InputFile.h"
-#include "Movie.h"
-#include "OutputFile.h"
-#include "Projector.h"
+#include "files/Folder.h"
+#include "files/FolderTemporary.h"
+#include "files/InputFile.h"
+#include "swf/Movie.h"
+#include "files/OutputFile.h"
+#include "projector/Projector.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SwfHeader.h"
+#include "swf/SwfHeader.h"
 
 #include <cstddef>
 #include <cstdint>

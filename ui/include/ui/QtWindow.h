@@ -1,9 +1,9 @@
 #pragma once
 
-#include "MessageBoxes.h"
-#include "Toolkit.h"
-#include "Unit1.h"
-#include "WebLinks.h"
+#include "ui/MessageBoxes.h"
+#include "form/Toolkit.h"
+#include "form/Unit1.h"
+#include "form/WebLinks.h"
 
 #include <QDate>
 #include <QDesktopServices>

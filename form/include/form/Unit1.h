@@ -1,10 +1,10 @@
 #pragma once
 
-#include "BatchRuns.h"
-#include "Boxes.h"
-#include "JobList.h"
-#include "Toolkit.h"
-#include "WebLinks.h"
+#include "jobs/BatchRuns.h"
+#include "form/Boxes.h"
+#include "jobs/JobList.h"
+#include "form/Toolkit.h"
+#include "form/WebLinks.h"
 
 #include <chrono>
 #include <exception>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "FileError.h"
-#include "Projector.h"
+#include "files/FileError.h"
+#include "projector/Projector.h"
 
 #include <cstddef>
 #include <functional>

@@ -4,10 +4,10 @@
 // the plain file Contents/Resources/movie.swf inside it. The player is the
 // rest of the bundle; nothing is appended to any file.
 
-#include "InputFile.h"
-#include "OutputFile.h"
-#include "Projector.h"
-#include "ProjectorLayout.h"
+#include "files/InputFile.h"
+#include "files/OutputFile.h"
+#include "projector/Projector.h"
+#include "projector/ProjectorLayout.h"
 
 #include <cstdint>
 #include <optional>

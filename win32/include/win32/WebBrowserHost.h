@@ -1,6 +1,6 @@
 #pragma once
 
-#include "WinApi.h"
+#include "files/WinApi.h"
 
 #include <exdisp.h>
 #include <ole2.h>

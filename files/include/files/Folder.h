@@ -1,7 +1,7 @@
 #pragma once
 
-#include "FileIdentity.h"
-#include "InputFile.h"
+#include "files/FileIdentity.h"
+#include "files/InputFile.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "Control.h"
-#include "Layout.h"
-#include "OpenDialog.h"
-#include "Toolkit.h"
-#include "Unit1.h"
-#include "WebBrowserHost.h"
-#include "WinApi.h"
+#include "win32/Control.h"
+#include "form/Layout.h"
+#include "win32/OpenDialog.h"
+#include "form/Toolkit.h"
+#include "form/Unit1.h"
+#include "win32/WebBrowserHost.h"
+#include "files/WinApi.h"
 
 #include <shellapi.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "JobTexts.h"
+#include "jobs/JobTexts.h"
 
 #include <cstddef>
 #include <optional>

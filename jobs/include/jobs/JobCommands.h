@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Desk.h"
-#include "JobList.h"
+#include "jobs/Desk.h"
+#include "jobs/JobList.h"
 
 #include <string>
 #include <vector>

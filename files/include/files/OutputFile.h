@@ -1,6 +1,6 @@
 #pragma once
 
-#include "InputFile.h"
+#include "files/InputFile.h"
 
 #include <cstddef>
 #include <cstdint>

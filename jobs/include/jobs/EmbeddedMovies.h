@@ -1,8 +1,8 @@
 #pragma once
 
-#include "InputFile.h"
-#include "OutputFile.h"
-#include "MovieScan.h"
+#include "files/InputFile.h"
+#include "files/OutputFile.h"
+#include "swf/MovieScan.h"
 
 #include <cstdint>
 #include <functional>

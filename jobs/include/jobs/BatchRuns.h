@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Desk.h"
-#include "JobList.h"
-#include "Projector.h"
+#include "jobs/Desk.h"
+#include "jobs/JobList.h"
+#include "projector/Projector.h"
 
 #include <cstddef>
 #include <functional>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "WinApi.h"
+#include "files/WinApi.h"
 
 #include <cderr.h>
 #include <commdlg.h>

@@ -3,7 +3,7 @@
 // A folder written under a temporary name and put in place as a whole once
 // complete, in place of an old folder of its name.
 
-#include "Folder.h"
+#include "files/Folder.h"
 
 #include <functional>
 #include <memory>

@@ -3,7 +3,7 @@
 // What copying a tree needs of the system beyond files and folders: links,
 // modes and times of every kind of entry, and syncing what was written.
 
-#include "Folder.h"
+#include "files/Folder.h"
 
 #include <string>
 
