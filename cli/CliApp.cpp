@@ -296,7 +296,7 @@ int runFlat(const Options& options, std::ostream& out, std::ostream& err)
     // Every layout; reads shared with other readers; no target written
     // through a link, nor twice in the run.
     TargetLedger written;
-    const ConversionRules rules{Layouts::All, InputSharing::ShareRead, TargetLinks::Refuse, &written};
+    const ConversionRules rules{KnownLayouts::All, InputSharing::ShareRead, TargetLinks::Refuse, &written};
     ConsoleReport report(jobs, out, err);
     try {
         if (extracting) {

@@ -281,7 +281,7 @@ void LookInto(Step& step, const WriteJournal& journal)
             step.input = std::move(look.projector);
         } else {
             InputFile input(path, InputSharing::ShareRead);
-            step.recognition = RecogniseProjector(input, Layouts::All);
+            step.recognition = RecogniseProjector(input, KnownLayouts::All);
             if (step.recognition.layout != ProjectorLayout::None)
                 step.input.emplace(std::move(input));
         }

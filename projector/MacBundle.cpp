@@ -468,13 +468,4 @@ std::string NewBundleAsideName() { return NewTemporaryName(BundleAsideSuffix); }
 
 bool IsBundleTemporaryName(std::string_view name) { return IsTemporaryName(name, BundleTemporarySuffix); }
 
-void RemoveStaleBundleTemporaries(const std::string& folder)
-{
-    try {
-        RemoveStaleFolderTemporaries(Folder(folder), IsBundleTemporaryName);
-    } catch (const FileError&) {
-        // No folder to clean.
-    }
-}
-
 } // namespace quendrel

@@ -50,7 +50,7 @@ constexpr std::size_t MiB = 1 << 20;
 struct CliRules {
     explicit CliRules(FolderSeam seam = {}) { rules.bundleSeam = std::move(seam); }
     TargetLedger ledger;
-    ConversionRules rules{Layouts::All, InputSharing::ShareRead, TargetLinks::Refuse, &ledger};
+    ConversionRules rules{KnownLayouts::All, InputSharing::ShareRead, TargetLinks::Refuse, &ledger};
 };
 
 // ---------------------------------------------------------------- fixtures
@@ -750,7 +750,7 @@ TEST_F(MacBundleTest, OnlyOurOwnTemporariesAreEverRemoved)
     EXPECT_EQ(after, expected);
 
     ::close(held); // its writer is gone
-    RemoveStaleBundleTemporaries(dir.path());
+    RemoveStaleFolderTemporaries(Folder(dir.path()), IsBundleTemporaryName);
     EXPECT_FALSE(exists(dir.file(live)));
     EXPECT_EQ(readFile(outside + "/keep"), bytesOf("kept"));
 }
@@ -764,7 +764,7 @@ TEST_F(MacBundleTest, CleanUpInAnotherRunCannotTakeTheBundleFromItsWriter)
                                              if ((step == FolderStep::Made && ++made == 1)
                                                  || step == FolderStep::Filled) {
                                                  ++cleanUps;
-                                                 EXPECT_EQ(inChild([&] { RemoveStaleBundleTemporaries(dir.path()); }), 0);
+                                                 EXPECT_EQ(inChild([&] { RemoveStaleFolderTemporaries(Folder(dir.path()), IsBundleTemporaryName); }), 0);
                                              }
                                          }};
     PackMacProjector(moviePath, dir.file("game.app"), player, CliRules(seam).rules);
@@ -917,7 +917,7 @@ TEST_F(MacBundleTest, OldBundleWithAFileOpenElsewhereLosesNothing)
     EXPECT_TRUE(::ReadFile(held, stillOpen.data(), 13, &read, nullptr) && read == 13);
     EXPECT_EQ(stillOpen, bytesOf("the old movie"));
     ::CloseHandle(held);
-    RemoveStaleBundleTemporaries(dir.path());
+    RemoveStaleFolderTemporaries(Folder(dir.path()), IsBundleTemporaryName);
     EXPECT_EQ(dir.entries(), (std::vector<std::string>{"Player.app", "game.app", "movie.swf"}));
 }
 
@@ -930,10 +930,10 @@ TEST_F(MacBundleTest, TemporaryOfALiveWriterIsLeftAlone)
                                       FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                       FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
-    RemoveStaleBundleTemporaries(dir.path());
+    RemoveStaleFolderTemporaries(Folder(dir.path()), IsBundleTemporaryName);
     EXPECT_EQ(readFile(live + "/Contents/MacOS/Flash Player"), bytesOf("being written"));
     ::CloseHandle(held);
-    RemoveStaleBundleTemporaries(dir.path());
+    RemoveStaleFolderTemporaries(Folder(dir.path()), IsBundleTemporaryName);
     EXPECT_FALSE(exists(live));
     EXPECT_EQ(dir.entries(), (std::vector<std::string>{"Player.app", "movie.swf"}));
 }

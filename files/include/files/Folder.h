@@ -3,6 +3,8 @@
 #include "files/FileIdentity.h"
 #include "files/InputFile.h"
 
+#include "base/ReadBytes.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -20,11 +22,6 @@ struct FolderEntry {
     std::string name;
     EntryKind kind = EntryKind::Missing;
 };
-
-// Fills buffer with the n bytes at offset, or throws: the very type through
-// which swf/ reads a movie (a redeclaration, so that neither layer needs the
-// other).
-using ReadBytes = std::function<void(std::uint64_t offset, unsigned char* buffer, std::size_t n)>;
 
 // A look into a file of size bytes through read, which tells whether the file
 // is to be kept open.

@@ -141,10 +141,8 @@ bool IsBundleTemporaryName(std::string_view name);
 // descriptors run out; real bundles stay far below this.
 inline constexpr int MaxBundleDepth = 128;
 
-// Removes the bundle temporaries in folder that no live writer holds, with
-// everything in them, never following a link out of them. Nothing else is
-// ever removed: not a file or a link of such a name, nor any other name. The
-// first bundle written into a folder does this once per process.
-void RemoveStaleBundleTemporaries(const std::string& folder);
+// The first bundle written into a folder removes the temporaries of bundles
+// there that no live writer holds (RemoveStaleFolderTemporaries with
+// IsBundleTemporaryName), once per process: nothing else is ever removed.
 
 } // namespace quendrel

@@ -54,7 +54,7 @@ struct Recognition {
 
 // Which layouts a reader knows: the window knows the Windows trailer alone,
 // as the original program did; the command line knows them all.
-enum class Layouts { WindowsOnly, All };
+enum class KnownLayouts { WindowsOnly, All };
 
 // Tells a file's layout from its first 64 bytes, its last 8 and, for an
 // ELF file, the bytes where its image ends; nothing else is read. A Linux
@@ -69,14 +69,14 @@ enum class Layouts { WindowsOnly, All };
 // bytes alone. Every field is bounds-checked: a damaged or hostile header
 // ends as None, never as a read outside the file or an allocation sized by
 // it.
-Recognition RecogniseProjector(std::span<const unsigned char> file, Layouts layouts = Layouts::All) noexcept;
+Recognition RecogniseProjector(std::span<const unsigned char> file, KnownLayouts layouts = KnownLayouts::All) noexcept;
 // The same on any reader of a file of size bytes: read(offset, buffer, n)
 // fills buffer with the n bytes at offset, which lie within the file, or
 // throws. With every layout, a file of up to a page is read whole in one
 // call, a larger one only where the layouts look.
-Recognition RecogniseProjector(std::uint64_t size, const ReadBytes& read, Layouts layouts = Layouts::All);
+Recognition RecogniseProjector(std::uint64_t size, const ReadBytes& read, KnownLayouts layouts = KnownLayouts::All);
 // The same on a file; a failed read throws FileError.
-Recognition RecogniseProjector(const InputFile& file, Layouts layouts = Layouts::All);
+Recognition RecogniseProjector(const InputFile& file, KnownLayouts layouts = KnownLayouts::All);
 
 // What a look into a file of a folder found: its layout, and for a projector
 // the file itself, still open, so that its movie is copied from the very
@@ -102,7 +102,7 @@ ProjectorLayout LayoutForPlayer(const InputFile& player);
 // The command line knows every layout, shares its reads, and refuses linked
 // targets and targets written twice in one run.
 struct ConversionRules {
-    Layouts layouts = Layouts::WindowsOnly;
+    KnownLayouts layouts = KnownLayouts::WindowsOnly;
     InputSharing sharing = InputSharing::Exclusive;
     TargetLinks links = TargetLinks::WriteThrough;
     TargetLedger* ledger = nullptr;

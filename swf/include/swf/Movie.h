@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/ReadBytes.h"
 #include "swf/SwfHeader.h"
 
 #include <cstddef>
@@ -8,11 +9,6 @@
 #include <optional>
 
 namespace quendrel {
-
-// Where a movie's bytes come from: read(offset, buffer, n) fills buffer with
-// the n bytes at offset, which the caller guarantees lie within the data, or
-// throws. Errors pass through this module untouched.
-using ReadBytes = std::function<void(std::uint64_t offset, unsigned char* buffer, std::size_t n)>;
 
 // The frame header that follows the 8-byte header in the (decoded) body:
 // the frame rectangle in twips, the frame rate as 8.8 fixed point, the

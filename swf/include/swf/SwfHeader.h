@@ -7,6 +7,13 @@
 
 namespace quendrel {
 
+// Whether the 3 bytes at p are a SWF signature: "FWS", "CWS" or "ZWS".
+constexpr bool IsSwfSignature(const unsigned char* p) noexcept
+{
+    return (p[0] == 'F' || p[0] == 'C' || p[0] == 'Z') && p[1] == 'W' && p[2] == 'S';
+}
+
+
 // How a movie's body (everything after its first 8 bytes) is stored: as it
 // is ("FWS"), as one zlib stream ("CWS"), or as raw LZMA data ("ZWS").
 enum class Compression { None, Zlib, Lzma };
