@@ -1,19 +1,13 @@
 #include "cli/CliApp.h"
 
-#include "jobs/BatchRuns.h"
 #include "CliInfo.h"
 #include "CliTexts.h"
 #include "CliVersion.h"
-#include "jobs/EmbeddedMovies.h"
 #include "files/FileError.h"
-#include "files/InputFile.h"
-#include "files/OutputFile.h"
-#include "projector/MacBundle.h"
-#include "jobs/PathRules.h"
-#include "projector/ProjectorLayout.h"
-#include "files/TargetLedger.h"
-#include "jobs/TreeExtraction.h"
 #include "files/Utf8Path.h"
+#include "jobs/BatchRuns.h"
+#include "jobs/CommandLineRuns.h"
+#include "jobs/TreeExtraction.h"
 
 #include <CLI/CLI.hpp>
 
@@ -267,54 +261,17 @@ private:
     std::size_t m_extracted = 0, m_notProjectors = 0, m_errors = 0;
 };
 
-// A Mac player is an application bundle, a folder: each movie becomes a
-// bundle too. A Linux projector is named as its movie without the
-// extension; a Windows one takes ".exe". A player that cannot be read is
-// named for as a Windows one: the run then stops at its first pair, and
-// names the failure there.
-std::string_view projectorExtensionFor(const std::string& playerPath)
-{
-    if (IsMacBundleFolder(playerPath))
-        return MacBundleExtension;
-    try {
-        const InputFile player(playerPath, InputSharing::ShareRead);
-        if (LayoutForPlayer(player) != ProjectorLayout::Windows)
-            return {};
-    } catch (const FileError&) {
-    }
-    return ProjectorExtension;
-}
-
 int runFlat(const Options& options, std::ostream& out, std::ostream& err)
 {
     const bool extracting = options.command == "extract";
-    const std::string_view extension = extracting ? MovieExtension : projectorExtensionFor(*options.player);
-    JobList jobs;
-    for (const auto& file : options.files)
-        jobs.append(file, TargetFor<NativePaths>(file, extension, options.out));
-
-    // Every layout; reads shared with other readers; no target written
-    // through a link, nor twice in the run.
-    TargetLedger written;
-    const ConversionRules rules{KnownLayouts::All, InputSharing::ShareRead, TargetLinks::Refuse, &written};
+    const JobList jobs = extracting ? ExtractionJobs(options.files, options.out)
+                                    : PackingJobs(options.files, *options.player, options.out);
     ConsoleReport report(jobs, out, err);
     try {
-        if (extracting) {
-            RunExtraction(jobs, report, [&rules](const std::string& source, const std::string& target) {
-                if (IsMacBundleFolder(source))
-                    return ExtractMacMovie(source, target, rules);
-                return ExtractMovieWith(source, target, rules);
-            });
-        } else {
-            const bool bundles = IsMacBundleFolder(*options.player);
-            RunPacking(jobs, *options.player, report,
-                       [&](const std::string& movie, const std::string& target, const std::string& player) {
-                           if (bundles)
-                               PackMacProjector(movie, target, player, rules);
-                           else
-                               PackProjectorWith(movie, target, player, rules);
-                       });
-        }
+        if (extracting)
+            RunCommandLineExtraction(jobs, report);
+        else
+            RunCommandLinePacking(jobs, *options.player, report);
     } catch (const FileError& error) {
         report.stoppedBy(error);
         return FileFailure;
@@ -322,35 +279,42 @@ int runFlat(const Options& options, std::ostream& out, std::ostream& err)
     return report.skipped() > 0 ? SomeNotProjectors : AllConverted;
 }
 
-// extract --scan without -r: every movie in each file, found by its
-// signature, written in file order as NAME.swf, NAME-2.swf, ... A file with
-// none, or one that is itself a single movie, is no projector; a file error
-// stops the run at its pair.
+// extract --scan without -r: each movie written on out; a file with none on
+// err; a file error stops the run at its pair.
+class FlatScanReport final : public TreeReport {
+public:
+    FlatScanReport(std::ostream& out, std::ostream& err) : m_out(out), m_err(err) {}
+
+    void extracted(const std::string& source, const std::string& target) override
+    {
+        m_out << source << texts::PairArrow << target << '\n' << std::flush;
+    }
+
+    void notAProjector(const std::string& source) override
+    {
+        m_err << texts::NotAProjector << source << '\n' << std::flush;
+        m_anyWithout = true;
+    }
+
+    void failed(const std::string& source, const std::string& target, const FileError& error) override
+    {
+        m_err << source << texts::PairArrow << target << texts::PathColon << error.what() << '\n';
+        m_failed = true;
+    }
+
+    int status() const { return m_failed ? FileFailure : m_anyWithout ? SomeNotProjectors : AllConverted; }
+
+private:
+    std::ostream& m_out;
+    std::ostream& m_err;
+    bool m_anyWithout = false, m_failed = false;
+};
+
 int runFlatScan(const Options& options, std::ostream& out, std::ostream& err)
 {
-    TargetLedger written;
-    bool anyWithout = false;
-    for (const std::string& source : options.files) {
-        const TargetRules rules{TargetLinks::Refuse, &written, source};
-        std::size_t movies = 0;
-        std::string target = TargetFor<NativePaths>(source, MovieExtension, options.out);
-        try {
-            const InputFile input(source, InputSharing::ShareRead);
-            ForEachEmbeddedMovie(input, 0, [&](const FoundMovie& movie) {
-                target = TargetFor<NativePaths>(source, MovieExtensionFor(++movies), options.out);
-                WriteRegion(input, movie.offset, movie.facts.extent, target, rules);
-                out << source << texts::PairArrow << target << '\n' << std::flush;
-            });
-        } catch (const FileError& error) {
-            err << source << texts::PairArrow << target << texts::PathColon << error.what() << '\n';
-            return FileFailure;
-        }
-        if (movies == 0) {
-            err << texts::NotAProjector << source << '\n' << std::flush;
-            anyWithout = true;
-        }
-    }
-    return anyWithout ? SomeNotProjectors : AllConverted;
+    FlatScanReport report(out, err);
+    RunFlatScan(options.files, options.out, report);
+    return report.status();
 }
 
 int runWalk(const Options& options, std::ostream& out, std::ostream& err)

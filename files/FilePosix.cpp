@@ -289,29 +289,22 @@ void OutputFile::Impl::makeTemporary()
         ::fchmod(fd, mode); // the umask applied at creation; keep the old target's mode
 }
 
-OutputFile::OutputFile(const std::string& targetPath, TargetRules rules) : m_impl(std::make_unique<Impl>())
+OutputFile::OutputFile(const TargetPlace& target, TargetRules rules) : m_impl(std::make_unique<Impl>())
 {
     Impl& d = *m_impl;
-    d.path = targetPath;
+    d.path = target.path;
     d.rules = std::move(rules);
-    const std::filesystem::path target = PathFromUtf8(targetPath);
-    d.name = Utf8FromPath(target.filename());
-    d.openFolder(FolderOf(target));
-    d.lookAtTarget();
-    d.makeTemporary();
-}
-
-OutputFile::OutputFile(const Folder& folder, const std::string& name, const std::string& path, TargetRules rules)
-    : m_impl(std::make_unique<Impl>())
-{
-    Impl& d = *m_impl;
-    d.path = path;
-    d.rules = std::move(rules);
-    d.name = name;
-    d.dirFd = ::fcntl(Access::fd(folder), F_DUPFD_CLOEXEC, 0);
-    if (d.dirFd < 0)
-        throw FileError::cannotCreate(path, lastError());
-    d.folder = PathFromUtf8(folder.path());
+    if (target.folder) {
+        d.name = target.name;
+        d.dirFd = ::fcntl(Access::fd(*target.folder), F_DUPFD_CLOEXEC, 0);
+        if (d.dirFd < 0)
+            throw FileError::cannotCreate(d.path, lastError());
+        d.folder = PathFromUtf8(target.folder->path());
+    } else {
+        const std::filesystem::path where = PathFromUtf8(target.path);
+        d.name = Utf8FromPath(where.filename());
+        d.openFolder(FolderOf(where));
+    }
     d.lookAtTarget();
     d.makeTemporary();
 }

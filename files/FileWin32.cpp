@@ -279,21 +279,13 @@ void OutputFile::Impl::make(const std::string& targetPath)
         rules.temporary.afterNamedCreate();
 }
 
-OutputFile::OutputFile(const std::string& targetPath, TargetRules rules) : m_impl(std::make_unique<Impl>())
+// Windows makes files by whole paths: a folder of the place was looked at
+// for links when it was opened or made.
+OutputFile::OutputFile(const TargetPlace& target, TargetRules rules) : m_impl(std::make_unique<Impl>())
 {
-    m_impl->path = targetPath;
+    m_impl->path = target.path;
     m_impl->rules = std::move(rules);
-    m_impl->make(targetPath);
-}
-
-// Windows makes files by whole paths: the folder was looked at for links
-// when it was opened or made.
-OutputFile::OutputFile(const Folder&, const std::string&, const std::string& path, TargetRules rules)
-    : m_impl(std::make_unique<Impl>())
-{
-    m_impl->path = path;
-    m_impl->rules = std::move(rules);
-    m_impl->make(path);
+    m_impl->make(target.path);
 }
 
 OutputFile::~OutputFile() = default;

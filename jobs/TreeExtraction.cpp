@@ -990,20 +990,21 @@ private:
         return NativePaths::Join(target, targetName);
     }
 
-    // Writes one target: write is given the folder to make it in (nullptr
-    // for a file root without an output folder). A write that meets the
-    // limit of open files is made once more with nothing held ahead.
+    // Writes one target: write is given its place, a name in the folder to
+    // make it in (the path alone for a file root without an output folder).
+    // A write that meets the limit of open files is made once more with
+    // nothing held ahead.
     void writeTarget(const Step& step, bool& released, const std::string& target,
-                     const std::function<void(const Folder*, const std::string&, const TargetRules&)>& write)
+                     const std::function<void(const TargetPlace&, const TargetRules&)>& write)
     {
         const std::string targetName = target.substr(NativePaths::NameStart(target));
-        const TargetRules rules{TargetLinks::Refuse, &m_ledger, step.source};
+        const TargetRules rules = m_rules.forPair(step.source);
         bool letGo = false;
         for (;;) {
             const Folder* into = nullptr;
             try {
                 into = targetFolder(step);
-                write(into, targetName, rules);
+                write(into ? TargetPlace(*into, targetName, target) : TargetPlace(target), rules);
                 noteWrite(into, target, targetName);
                 return;
             } catch (const FileError& error) {
@@ -1082,17 +1083,12 @@ private:
             return;
         }
         try {
-            writeTarget(step, released, step.target,
-                        [&](const Folder* into, const std::string& targetName, const TargetRules& rules) {
-                            if (step.mac && into)
-                                step.mac->writeMovie(*into, targetName, step.target, rules);
-                            else if (step.mac)
-                                step.mac->writeMovie(step.target, rules);
-                            else if (into)
-                                WriteMovie(*step.input, step.recognition, *into, targetName, step.target, rules);
-                            else
-                                WriteMovie(*step.input, step.recognition, step.target, rules);
-                        });
+            writeTarget(step, released, step.target, [&](const TargetPlace& place, const TargetRules& rules) {
+                if (step.mac)
+                    step.mac->writeMovie(place, rules);
+                else
+                    WriteMovie(*step.input, step.recognition, place, rules);
+            });
         } catch (const FileError& error) {
             m_report.failed(step.source, step.target, error);
             return;
@@ -1104,34 +1100,24 @@ private:
     // scan goes on where the look stopped it.
     void finishScan(Step& step, bool released)
     {
-        std::size_t written = 0;
-        const auto write = [&](const FoundMovie& movie) {
-            const std::string extension = MovieExtensionFor(++written);
+        const auto write = [&](const FoundMovie& movie, const std::string& extension) {
             const std::string target =
                 step.in ? targetOf(*step.in, step.name, extension) : TargetFor<NativePaths>(step.source, extension, m_out);
             try {
-                writeTarget(step, released, target,
-                            [&](const Folder* into, const std::string& targetName, const TargetRules& rules) {
-                                if (into)
-                                    WriteRegion(*step.input, movie.offset, movie.facts.extent, *into, targetName,
-                                                target, rules);
-                                else
-                                    WriteRegion(*step.input, movie.offset, movie.facts.extent, target, rules);
-                            });
+                writeTarget(step, released, target, [&](const TargetPlace& place, const TargetRules& rules) {
+                    WriteRegion(*step.input, movie.offset, movie.facts.extent, place, rules);
+                });
             } catch (const FileError& error) {
                 m_report.failed(step.source, target, error);
                 return;
             }
             m_report.extracted(step.source, target);
         };
-        for (const FoundMovie& movie : step.found)
-            write(movie);
-        if (step.scanOnFrom != 0) {
-            try {
-                ForEachEmbeddedMovie(*step.input, step.scanOnFrom, write);
-            } catch (const FileError& error) {
-                m_report.failed(step.source, step.target, error);
-            }
+        try {
+            WriteEmbeddedMovies(*step.input, step.found,
+                                step.scanOnFrom != 0 ? std::optional(step.scanOnFrom) : std::nullopt, write);
+        } catch (const FileError& error) {
+            m_report.failed(step.source, step.target, error);
         }
     }
 
@@ -1186,6 +1172,7 @@ private:
     std::optional<FileIdentity> m_outIdentity;
     std::vector<std::pair<std::string, Folder>> m_mirror;
     TargetLedger m_ledger;
+    const ConversionRules m_rules = CommandLineRules(m_ledger);
     WriteJournal m_journal;
 
     std::vector<Cursor> m_stack;

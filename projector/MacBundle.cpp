@@ -119,26 +119,9 @@ std::optional<MacProjector> MacProjector::open(const Folder& parent, const std::
     return openIn(Folder(parent, name, bundlePath), bundlePath);
 }
 
-namespace {
-
-void copyMovie(const InputFile& movie, OutputFile&& target)
+void MacProjector::writeMovie(const TargetPlace& target, const TargetRules& rules) const
 {
-    target.refuseSameFileAs(movie);
-    target.copyFrom(movie, 0, movie.size());
-    target.commit();
-}
-
-} // namespace
-
-void MacProjector::writeMovie(const std::string& targetPath, const TargetRules& rules) const
-{
-    copyMovie(m_movie, OutputFile(targetPath, rules));
-}
-
-void MacProjector::writeMovie(const Folder& folder, const std::string& name, const std::string& targetPath,
-                              const TargetRules& rules) const
-{
-    copyMovie(m_movie, OutputFile(folder, name, targetPath, rules));
+    WriteRegion(m_movie, 0, m_movie.size(), target, rules);
 }
 
 ExtractResult ExtractMacMovie(const std::string& bundlePath, const std::string& targetPath,
@@ -147,7 +130,7 @@ ExtractResult ExtractMacMovie(const std::string& bundlePath, const std::string& 
     const std::optional<MacProjector> projector = MacProjector::open(bundlePath);
     if (!projector)
         return ExtractResult::NotAProjector;
-    projector->writeMovie(targetPath, {rules.links, rules.ledger, bundlePath});
+    projector->writeMovie(targetPath, rules.forPair(bundlePath));
     return ExtractResult::Extracted;
 }
 
@@ -226,7 +209,7 @@ private:
                          const std::string& toPath)
     {
         const InputFile input(from, name, fromPath);
-        OutputFile output(to, name, toPath, InsideTheCopy);
+        OutputFile output({to, name, toPath}, InsideTheCopy);
         output.copyFrom(input, 0, input.size());
         output.takeModeAndOwnerOf(input);
         output.commit();
@@ -235,7 +218,7 @@ private:
 
     void putMovie(const Folder& resources) const
     {
-        OutputFile output(resources, MacMovieName, joinPath(resources.path(), MacMovieName), InsideTheCopy);
+        OutputFile output({resources, MacMovieName, joinPath(resources.path(), MacMovieName)}, InsideTheCopy);
         output.copyFrom(m_movie, 0, m_movie.size());
         output.takeModeAndOwnerOf(m_movie);
         output.commit();

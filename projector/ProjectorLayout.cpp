@@ -240,24 +240,6 @@ void appendLinuxMovie(OutputFile& target, const InputFile& player, ProjectorLayo
     target.takePermissionsOf(player);
 }
 
-template <typename MakeTarget>
-void writeRegion(const InputFile& source, std::uint64_t offset, std::uint64_t size, MakeTarget&& makeTarget)
-{
-    OutputFile target = makeTarget();
-    target.refuseSameFileAs(source);
-    target.copyFrom(source, offset, size);
-    target.commit();
-}
-
-template <typename MakeTarget>
-void writeMovie(const InputFile& source, const Recognition& recognition, MakeTarget&& makeTarget)
-{
-    // A length that runs past the start of the file cannot be a movie; refuse
-    // it before any target exists rather than leave an empty one behind.
-    if (recognition.lengthPastStart)
-        throw FileError::readError();
-    writeRegion(source, recognition.movieOffset, recognition.movieSize, std::forward<MakeTarget>(makeTarget));
-}
 
 } // namespace
 
@@ -309,28 +291,23 @@ ProjectorLayout LayoutForPlayer(const InputFile& player)
     return elfLayout(std::span(ident.data(), n)).value_or(ProjectorLayout::Windows);
 }
 
-void WriteMovie(const InputFile& source, const Recognition& recognition, const std::string& targetPath,
-                const TargetRules& rules)
-{
-    writeMovie(source, recognition, [&] { return OutputFile(targetPath, rules); });
-}
-
-void WriteMovie(const InputFile& source, const Recognition& recognition, const Folder& folder,
-                const std::string& name, const std::string& targetPath, const TargetRules& rules)
-{
-    writeMovie(source, recognition, [&] { return OutputFile(folder, name, targetPath, rules); });
-}
-
-void WriteRegion(const InputFile& source, std::uint64_t offset, std::uint64_t size, const std::string& targetPath,
+void WriteRegion(const InputFile& source, std::uint64_t offset, std::uint64_t size, const TargetPlace& target,
                  const TargetRules& rules)
 {
-    writeRegion(source, offset, size, [&] { return OutputFile(targetPath, rules); });
+    OutputFile output(target, rules);
+    output.refuseSameFileAs(source);
+    output.copyFrom(source, offset, size);
+    output.commit();
 }
 
-void WriteRegion(const InputFile& source, std::uint64_t offset, std::uint64_t size, const Folder& folder,
-                 const std::string& name, const std::string& targetPath, const TargetRules& rules)
+void WriteMovie(const InputFile& source, const Recognition& recognition, const TargetPlace& target,
+                const TargetRules& rules)
 {
-    writeRegion(source, offset, size, [&] { return OutputFile(folder, name, targetPath, rules); });
+    // A length that runs past the start of the file cannot be a movie; refuse
+    // it before any target exists rather than leave an empty one behind.
+    if (recognition.lengthPastStart)
+        throw FileError::readError();
+    WriteRegion(source, recognition.movieOffset, recognition.movieSize, target, rules);
 }
 
 ExtractResult ExtractMovieWith(const std::string& sourcePath, const std::string& targetPath,
@@ -340,14 +317,14 @@ ExtractResult ExtractMovieWith(const std::string& sourcePath, const std::string&
     const Recognition recognition = RecogniseProjector(source, rules.layouts);
     if (recognition.layout == ProjectorLayout::None)
         return ExtractResult::NotAProjector;
-    WriteMovie(source, recognition, targetPath, {rules.links, rules.ledger, sourcePath});
+    WriteMovie(source, recognition, targetPath, rules.forPair(sourcePath));
     return ExtractResult::Extracted;
 }
 
 ProjectorLayout PackProjectorWith(const std::string& moviePath, const std::string& targetPath,
                                   const std::string& playerPath, const ConversionRules& rules)
 {
-    OutputFile target(targetPath, {rules.links, rules.ledger, moviePath});
+    OutputFile target(targetPath, rules.forPair(moviePath));
     std::optional<InputFile> player(std::in_place, playerPath, rules.sharing);
     target.refuseSameFileAs(*player);
     const ProjectorLayout layout =

@@ -399,7 +399,7 @@ TEST_F(MacBundleTest, ExtractionKeepsTheCommandLineRules)
 
     // A walk's form: the bundle and the target by name in their folders.
     const Folder folder(dir.path()), out(dir.file("out"));
-    MacProjector::open(folder, "b.app", dir.file("b.app"))->writeMovie(out, "b.swf", dir.file("out/b.swf"), {});
+    MacProjector::open(folder, "b.app", dir.file("b.app"))->writeMovie({out, "b.swf", dir.file("out/b.swf")}, {});
     EXPECT_EQ(readFile(dir.file("out/b.swf")), bytesOf("movie b"));
 }
 

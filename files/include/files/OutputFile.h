@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace quendrel {
 
@@ -52,15 +53,27 @@ struct TargetRules {
     TemporarySeam temporary;
 };
 
+// Where a target goes: the file at path, or the file name in folder, made
+// relative to it so that no folder on the way can be swapped for a link.
+// path names the target in the texts of errors either way.
+struct TargetPlace {
+    TargetPlace(std::string targetPath) : path(std::move(targetPath)) {}
+    TargetPlace(const Folder& in, std::string nameIn, std::string targetPath)
+        : path(std::move(targetPath)), folder(&in), name(std::move(nameIn))
+    {
+    }
+
+    std::string path;
+    const Folder* folder = nullptr; // with name; the folder outlives the place
+    std::string name;
+};
+
 // A file being written. The bytes go to a temporary in the target's folder,
 // which replaces the target only on commit(); without a commit (any failure)
 // the temporary is dropped and an existing target stays as it was.
 class OutputFile {
 public:
-    explicit OutputFile(const std::string& targetPath, TargetRules rules = {});
-    // name in folder, made relative to it, so that no folder on the way can be
-    // swapped for a link; path is for the texts of errors.
-    OutputFile(const Folder& folder, const std::string& name, const std::string& path, TargetRules rules = {});
+    explicit OutputFile(const TargetPlace& target, TargetRules rules = {});
     ~OutputFile();
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;

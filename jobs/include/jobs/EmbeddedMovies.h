@@ -6,6 +6,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <span>
+#include <string>
 
 namespace quendrel {
 
@@ -15,5 +18,16 @@ namespace quendrel {
 // movie itself and holds none. Errors of reading and of found pass through.
 void ForEachEmbeddedMovie(const InputFile& file, std::uint64_t from,
                           const std::function<void(const FoundMovie&)>& found);
+
+// Scan-and-write, for flat runs and walks alike: the movies of input that a
+// scan found already (found), then those that a scan from scanFrom on finds
+// (none without it), each handed in file order to write with the extension
+// of its target: the k-th movie of its source is NAME.swf, NAME-2.swf,
+// NAME-3.swf (MovieExtensionFor). write makes the target where its naming
+// puts it (WriteRegion). Returns how many movies there were; errors of
+// reading and of write pass through.
+std::size_t WriteEmbeddedMovies(const InputFile& input, std::span<const FoundMovie> found,
+                                std::optional<std::uint64_t> scanFrom,
+                                const std::function<void(const FoundMovie&, const std::string& extension)>& write);
 
 } // namespace quendrel

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "jobs/JobTexts.h"
+#include "projector/AnyProjector.h"
 
 #include <cstddef>
 #include <optional>
@@ -49,6 +50,19 @@ using NativePaths = PosixPaths;
 
 inline constexpr std::string_view MovieExtension = ".swf";
 inline constexpr std::string_view ProjectorExtension = ".exe";
+
+// The extension of a projector packed onto a player of kind: a Mac player is
+// a bundle, and so is each projector on it (".app"); a Linux projector is
+// named as its movie without the extension; a Windows one takes ".exe".
+constexpr std::string_view ProjectorExtensionFor(PlayerKind kind)
+{
+    switch (kind) {
+    case PlayerKind::Mac: return MacBundleExtension;
+    case PlayerKind::Linux: return {};
+    case PlayerKind::Windows: break;
+    }
+    return ProjectorExtension;
+}
 
 // The command line's target naming, for flat runs and walks alike: the
 // source's file name with its last extension replaced by ext (appended where

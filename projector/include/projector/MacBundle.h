@@ -65,10 +65,7 @@ public:
     // the run's ledger, rules.source for its texts); a target that is the
     // movie itself is "Cannot create file". Throws FileError; no target
     // appears then, and an existing one stays as it was.
-    void writeMovie(const std::string& targetPath, const TargetRules& rules) const;
-    // The same for the target name in folder, made relative to it.
-    void writeMovie(const Folder& folder, const std::string& name, const std::string& targetPath,
-                    const TargetRules& rules) const;
+    void writeMovie(const TargetPlace& target, const TargetRules& rules) const;
 
 private:
     MacProjector(std::string bundlePath, InputFile movie);

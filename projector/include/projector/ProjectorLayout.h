@@ -109,24 +109,30 @@ struct ConversionRules {
     // Nothing of the product sets it: tests step into the writing of a Mac
     // bundle (see FolderSeam).
     FolderSeam bundleSeam;
+
+    // How a pair's target is written under these rules; source is the
+    // pair's source, for the texts of errors.
+    TargetRules forPair(const std::string& source) const { return {links, ledger, source}; }
 };
+
+// The command line's rules: every layout, reads shared with other readers,
+// no target written through a link, nor twice in the run (ledger).
+inline ConversionRules CommandLineRules(TargetLedger& ledger)
+{
+    return {KnownLayouts::All, InputSharing::ShareRead, TargetLinks::Refuse, &ledger};
+}
 
 // Writes the movie that recognition found in source to target: atomically,
 // never over the source itself. A Windows trailer whose length runs past the
 // start is "Stream read error" and leaves no target. recognition must come
 // from source and name a projector. rules.source is the pair's source.
-void WriteMovie(const InputFile& source, const Recognition& recognition, const std::string& targetPath,
+void WriteMovie(const InputFile& source, const Recognition& recognition, const TargetPlace& target,
                 const TargetRules& rules);
-// The same for the target name in folder, made relative to it.
-void WriteMovie(const InputFile& source, const Recognition& recognition, const Folder& folder,
-                const std::string& name, const std::string& targetPath, const TargetRules& rules);
 
 // Writes the size bytes of source at offset to target, as WriteMovie writes a
 // movie: a movie that a scan found, say.
-void WriteRegion(const InputFile& source, std::uint64_t offset, std::uint64_t size, const std::string& targetPath,
+void WriteRegion(const InputFile& source, std::uint64_t offset, std::uint64_t size, const TargetPlace& target,
                  const TargetRules& rules);
-void WriteRegion(const InputFile& source, std::uint64_t offset, std::uint64_t size, const Folder& folder,
-                 const std::string& name, const std::string& targetPath, const TargetRules& rules);
 
 // Cuts the movie out of the projector sourcePath, of a layout the rules know,
 // into targetPath. No target appears for a file that is no projector, nor on
