@@ -3,8 +3,6 @@
 #include "CliInfo.h"
 #include "CliTexts.h"
 #include "CliVersion.h"
-#include "files/FileError.h"
-#include "files/Utf8Path.h"
 #include "jobs/BatchRuns.h"
 #include "jobs/CommandLineRuns.h"
 #include "jobs/TreeExtraction.h"
@@ -12,7 +10,6 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
-#include <filesystem>
 #include <optional>
 #include <ostream>
 #include <string_view>
@@ -175,12 +172,14 @@ void check(const Options& options)
     if (options.files.empty())
         throw UsageProblem{texts::NoFiles};
     if (options.out) {
-        std::error_code ec;
-        const std::filesystem::file_status out = std::filesystem::status(PathFromUtf8(*options.out), ec);
-        if (std::filesystem::exists(out) && !std::filesystem::is_directory(out))
+        switch (OutFolderStateOf(*options.out)) {
+        case OutFolderState::Folder:
+            break;
+        case OutFolderState::NotAFolder:
             throw UsageProblem{texts::OutNotAFolder + *options.out};
-        if (!std::filesystem::is_directory(out))
+        case OutFolderState::Missing:
             throw UsageProblem{texts::NoOutFolder + *options.out};
+        }
     }
 }
 

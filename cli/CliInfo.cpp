@@ -2,13 +2,7 @@
 
 #include "cli/CliApp.h"
 #include "CliTexts.h"
-#include "files/FileError.h"
-#include "files/InputFile.h"
-#include "files/OutputFile.h"
-#include "projector/MacBundle.h"
-#include "swf/Movie.h"
-#include "swf/MovieScan.h"
-#include "projector/ProjectorLayout.h"
+#include "jobs/FileDescription.h"
 
 #include <nlohmann/json.hpp>
 
@@ -22,16 +16,6 @@ namespace quendrel::cli {
 namespace {
 
 using Json = nlohmann::ordered_json;
-
-// What info finds in one file.
-struct FileInfo {
-    std::string path;
-    Recognition recognition;
-    std::optional<std::uint64_t> bundleMovieSize; // a Mac projector: the size of its movie.swf
-    std::optional<MovieFacts> movie;
-    std::string problem;
-    std::string error; // the file could not be read; nothing else is known
-};
 
 const char* layoutName(ProjectorLayout layout)
 {
@@ -52,16 +36,6 @@ const char* compressionName(Compression compression)
     case Compression::None: break;
     }
     return texts::CompressionNone;
-}
-
-bool isProjector(const FileInfo& info)
-{
-    return info.recognition.layout != ProjectorLayout::None && !info.recognition.lengthPastStart;
-}
-
-ReadBytes readerOf(const InputFile& file)
-{
-    return [&file](std::uint64_t offset, unsigned char* buffer, std::size_t n) { file.readAt(offset, buffer, n); };
 }
 
 // What is wrong with a movie, in words; empty when nothing is. inFile: the
@@ -105,40 +79,16 @@ std::string movieProblem(const MovieFacts& movie, bool inFile)
     return {};
 }
 
-FileInfo inspect(const std::string& path)
+// What is wrong with the file, in words; empty when nothing is.
+std::string problemOf(const FileDescription& d)
 {
-    FileInfo info;
-    info.path = path;
-    try {
-        // A Mac projector is a bundle, its movie a file of its own.
-        if (IsMacBundleFolder(path)) {
-            if (const auto bundle = MacProjector::open(path)) {
-                info.bundleMovieSize = bundle->movieSize();
-                info.movie = InspectMovie(readerOf(bundle->movie()), 0, bundle->movieSize());
-                info.problem = info.movie ? movieProblem(*info.movie, false) : texts::MovieNotSwf;
-            }
-            return info;
-        }
-        const InputFile file(path, InputSharing::ShareRead);
-        info.recognition = RecogniseProjector(file);
-        const Recognition& r = info.recognition;
-        if (r.lengthPastStart) {
-            info.problem = texts::LengthPastStart;
-            return info;
-        }
-        // A file that is no projector may be a movie itself.
-        const bool projector = r.layout != ProjectorLayout::None;
-        const std::uint64_t offset = projector ? r.movieOffset : 0;
-        const std::uint64_t size = projector ? r.movieSize : file.size();
-        info.movie = InspectMovie(readerOf(file), offset, size);
-        if (!info.movie && projector)
-            info.problem = texts::MovieNotSwf;
-        if (info.movie)
-            info.problem = movieProblem(*info.movie, !projector);
-    } catch (const FileError& error) {
-        info.error = error.what();
-    }
-    return info;
+    if (d.recognition.lengthPastStart)
+        return texts::LengthPastStart;
+    if (d.movie)
+        return movieProblem(*d.movie, d.movieIsTheFile());
+    if (d.movieNotSwf())
+        return texts::MovieNotSwf;
+    return {};
 }
 
 // A number as JSON has it: whole numbers without a fraction.
@@ -207,50 +157,52 @@ void printJsonLine(const Json& line, std::ostream& out)
     out << line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n' << std::flush;
 }
 
-void printPlain(const FileInfo& info, std::ostream& out, std::ostream& err)
+void printPlain(const FileDescription& info, std::ostream& out, std::ostream& err)
 {
-    if (!info.error.empty()) {
-        err << info.error << '\n' << std::flush;
+    if (info.error) {
+        err << info.error->what() << '\n' << std::flush;
         return;
     }
+    const std::string problem = problemOf(info);
     const Recognition& r = info.recognition;
-    out << info.path << texts::PathColon << (info.bundleMovieSize ? texts::LayoutMac : layoutName(r.layout));
+    out << info.path << texts::PathColon << (info.isMac() ? texts::LayoutMac : layoutName(r.layout));
     if (r.isSigned)
         out << texts::InfoSigned;
-    if (isProjector(info))
+    if (info.isProjector())
         out << texts::InfoPlayer << r.playerSize << texts::InfoMovie << r.movieSize << texts::InfoAt << r.movieOffset;
-    if (info.bundleMovieSize)
-        out << texts::InfoBundleMovie << *info.bundleMovieSize << texts::InfoBytes;
+    if (info.macMovieSize)
+        out << texts::InfoBundleMovie << *info.macMovieSize << texts::InfoBytes;
     if (info.movie)
-        printMovie(out, *info.movie, info.problem);
-    else if (!info.problem.empty())
-        out << texts::InfoProblem << info.problem;
+        printMovie(out, *info.movie, problem);
+    else if (!problem.empty())
+        out << texts::InfoProblem << problem;
     out << '\n' << std::flush;
 }
 
-void printJson(const FileInfo& info, std::ostream& out)
+void printJson(const FileDescription& info, std::ostream& out)
 {
     // In the order a person reads them.
     Json line;
     line[texts::JsonPath] = info.path;
-    if (!info.error.empty()) {
-        line[texts::JsonError] = info.error;
+    if (info.error) {
+        line[texts::JsonError] = info.error->what();
     } else {
         const Recognition& r = info.recognition;
-        line[texts::JsonLayout] = info.bundleMovieSize ? texts::LayoutMac : layoutName(r.layout);
-        if (isProjector(info)) {
+        const std::string problem = problemOf(info);
+        line[texts::JsonLayout] = info.isMac() ? texts::LayoutMac : layoutName(r.layout);
+        if (info.isProjector()) {
             line[texts::JsonPlayerSize] = r.playerSize;
             line[texts::JsonMovieOffset] = r.movieOffset;
             line[texts::JsonMovieSize] = r.movieSize;
         }
-        if (info.bundleMovieSize)
-            line[texts::JsonMovieSize] = *info.bundleMovieSize;
+        if (info.macMovieSize)
+            line[texts::JsonMovieSize] = *info.macMovieSize;
         if (r.isSigned)
             line[texts::JsonSigned] = true;
         if (info.movie)
             line[texts::JsonSwf] = swfObject(info.movie->header);
-        if (!info.problem.empty())
-            line[texts::JsonProblem] = info.problem;
+        if (!problem.empty())
+            line[texts::JsonProblem] = problem;
         if (info.movie)
             addMovieFields(line, *info.movie);
     }
@@ -263,8 +215,7 @@ bool scanFile(const std::string& path, bool json, std::ostream& out, std::ostrea
 {
     std::size_t found = 0;
     try {
-        const InputFile file(path, InputSharing::ShareRead);
-        ScanMovies(readerOf(file), file.size(), [&](const FoundMovie& movie) {
+        ScanFile(path, [&](const FoundMovie& movie) {
             ++found;
             const std::string problem = movieProblem(movie.facts, false);
             if (json) {
@@ -310,8 +261,8 @@ int runInfo(const std::vector<std::string>& files, InfoOptions options, std::ost
             unreadable = !scanFile(path, options.json, out, err) || unreadable;
             continue;
         }
-        const FileInfo info = inspect(path);
-        unreadable = unreadable || !info.error.empty();
+        const FileDescription info = DescribeFile(path);
+        unreadable = unreadable || info.error;
         if (options.json)
             printJson(info, out);
         else

@@ -5,7 +5,11 @@
 #include "files/FileError.h"
 #include "files/InputFile.h"
 #include "files/TargetLedger.h"
+#include "files/Utf8Path.h"
 #include "projector/AnyProjector.h"
+
+#include <filesystem>
+#include <system_error>
 
 namespace quendrel {
 
@@ -21,6 +25,15 @@ JobList jobsOf(const std::vector<std::string>& files, std::string_view extension
 }
 
 } // namespace
+
+OutFolderState OutFolderStateOf(const std::string& path)
+{
+    std::error_code ec;
+    const std::filesystem::file_status out = std::filesystem::status(PathFromUtf8(path), ec);
+    if (std::filesystem::is_directory(out))
+        return OutFolderState::Folder;
+    return std::filesystem::exists(out) ? OutFolderState::NotAFolder : OutFolderState::Missing;
+}
 
 JobList ExtractionJobs(const std::vector<std::string>& files, const std::optional<std::string>& outFolder)
 {

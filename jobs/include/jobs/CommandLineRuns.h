@@ -14,6 +14,11 @@
 
 namespace quendrel {
 
+// What the folder that --out names is, as a place for targets: a folder,
+// something else, or nothing.
+enum class OutFolderState { Folder, NotAFolder, Missing };
+OutFolderState OutFolderStateOf(const std::string& path);
+
 // The pairs of extract: each file with its movie, NAME.swf, beside it or in
 // outFolder.
 JobList ExtractionJobs(const std::vector<std::string>& files, const std::optional<std::string>& outFolder);
