@@ -4,6 +4,7 @@
 #include "CliTexts.h"
 #include "jobs/FileDescription.h"
 
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include <charconv>
@@ -42,39 +43,41 @@ const char* compressionName(Compression compression)
 // movie is the file itself, not a projector's part of it.
 std::string movieProblem(const MovieFacts& movie, bool inFile)
 {
-    const std::string declares = texts::Declares + std::to_string(movie.header.declaredSize);
+    const std::uint32_t declared = movie.header.declaredSize;
     const bool compressed = movie.header.compressed();
-    const std::string holds = compressed ? texts::UnpacksTo : inFile ? texts::FileHolds : texts::MovieHolds;
+    const char* holds = compressed ? texts::UnpacksTo : inFile ? texts::FileHolds : texts::MovieHolds;
     switch (movie.state) {
     case MovieState::Complete:
         return {};
     case MovieState::Truncated:
         if (movie.unpacked >= movie.header.declaredSize)
             return texts::DataCutShort;
-        return texts::Truncated + declares + holds + std::to_string(movie.unpacked);
+        return fmt::format(texts::Truncated, fmt::arg("declared", declared), fmt::arg("holds", holds),
+                           fmt::arg("size", movie.unpacked));
     case MovieState::LongerThanDeclared:
         if (!compressed)
-            return texts::LongerThanDeclared + declares + holds + std::to_string(movie.unpacked);
+            return fmt::format(texts::LongerThanDeclared, fmt::arg("declared", declared), fmt::arg("holds", holds),
+                               fmt::arg("size", movie.unpacked));
         if (movie.unpackedMore)
-            return texts::LongerThanDeclared + declares + texts::UnpacksToMore;
-        return texts::LongerThanDeclared + std::to_string(movie.bytesAfterData) + texts::BytesFollowData;
+            return fmt::format(texts::UnpacksToMore, fmt::arg("declared", declared));
+        return fmt::format(texts::BytesFollowData, fmt::arg("size", movie.bytesAfterData));
     case MovieState::NoEndTag:
         switch (movie.tagsEnd) {
         case TagStreamEnd::EarlyEndTag:
-            return texts::EndTagEndsAt + std::to_string(movie.tagsEndAt) + texts::Comma
-                   + std::to_string(movie.header.declaredSize - movie.tagsEndAt) + texts::BytesBeforeEnd;
+            return fmt::format(texts::EarlyEndTag, fmt::arg("at", movie.tagsEndAt),
+                               fmt::arg("before", movie.header.declaredSize - movie.tagsEndAt));
         case TagStreamEnd::TagPastEnd:
             if (!movie.frame)
-                return std::string(texts::NoEndTagPrefix) + texts::FrameHeaderPastEnd;
-            return texts::NoEndTagPrefix + (texts::TagAtByte + std::to_string(movie.tagsEndAt)) + texts::RunsPastEnd;
+                return texts::FrameHeaderPastEnd;
+            return fmt::format(texts::TagPastEnd, fmt::arg("at", movie.tagsEndAt));
         default:
-            return std::string(texts::NoEndTagPrefix) + texts::TagsFillWithoutOne;
+            return texts::TagsFillWithoutOne;
         }
     case MovieState::Undecodable:
         return movie.header.compression() == Compression::Lzma ? texts::LzmaDamaged : texts::ZlibDamaged;
     case MovieState::Undecided:
-        return texts::LzmaUndecided + std::to_string(MaxLzmaWindow >> 20) + texts::LzmaWindowKept
-               + std::to_string(movie.lzmaDictionary) + texts::ScanBytes;
+        return fmt::format(texts::LzmaUndecided, fmt::arg("kept", MaxLzmaWindow >> 20),
+                           fmt::arg("dictionary", movie.lzmaDictionary));
     }
     return {};
 }
@@ -132,22 +135,27 @@ void addMovieFields(Json& line, const MovieFacts& movie)
         line[texts::JsonComplete] = movie.complete();
 }
 
-// ", FWS version 10, 300 bytes declared, uncompressed, 550 x 400, 24 fps,
-// 1 frame, complete", or the same ending in "; PROBLEM".
-void printMovie(std::ostream& out, const MovieFacts& movie, const std::string& problem)
+// What a movie holds, and its problem, as its line ends: ", FWS version 10,
+// 300 bytes declared, uncompressed, 550 x 400, 24 fps, 1 frame, complete",
+// or the same ending in "; PROBLEM".
+std::string movieDetails(const MovieFacts& movie, const std::string& problem)
 {
     const SwfHeader& header = movie.header;
-    out << texts::Comma << header.signature << texts::InfoVersion << header.version << texts::Comma
-        << header.declaredSize << texts::InfoDeclared << texts::Comma
-        << (header.compressed() ? compressionName(header.compression()) : texts::Uncompressed);
+    std::string details = fmt::format(
+        texts::InfoSwf, fmt::arg("signature", header.signature), fmt::arg("version", header.version),
+        fmt::arg("declared", header.declaredSize),
+        fmt::arg("compression", header.compressed() ? compressionName(header.compression()) : texts::Uncompressed));
     if (movie.frame)
-        out << texts::Comma << plainNumber(movie.frame->width()) << texts::InfoBy << plainNumber(movie.frame->height())
-            << texts::Comma << plainNumber(movie.frame->frameRate()) << texts::InfoFps << movie.frame->count
-            << (movie.frame->count == 1 ? texts::InfoFrame : texts::InfoFrames);
+        details += fmt::format(texts::InfoFrame, fmt::arg("width", plainNumber(movie.frame->width())),
+                               fmt::arg("height", plainNumber(movie.frame->height())),
+                               fmt::arg("rate", plainNumber(movie.frame->frameRate())),
+                               fmt::arg("count", movie.frame->count),
+                               fmt::arg("frames", movie.frame->count == 1 ? texts::Frame : texts::Frames));
     if (movie.complete())
-        out << texts::Comma << texts::InfoComplete;
+        details += texts::InfoComplete;
     if (!problem.empty())
-        out << texts::InfoProblem << problem;
+        details += fmt::format(texts::InfoProblem, fmt::arg("problem", problem));
+    return details;
 }
 
 // Paths are bytes to the system and need not be UTF-8; what is not comes out
@@ -160,23 +168,28 @@ void printJsonLine(const Json& line, std::ostream& out)
 void printPlain(const FileDescription& info, std::ostream& out, std::ostream& err)
 {
     if (info.error) {
-        err << info.error->what() << '\n' << std::flush;
+        err << fmt::format(texts::InfoErrorLine, fmt::arg("error", info.error->withReason())) << '\n' << std::flush;
         return;
     }
     const std::string problem = problemOf(info);
     const Recognition& r = info.recognition;
-    out << info.path << texts::PathColon << (info.isMac() ? texts::LayoutMac : layoutName(r.layout));
+    std::string details;
     if (r.isSigned)
-        out << texts::InfoSigned;
+        details += texts::InfoSigned;
     if (info.isProjector())
-        out << texts::InfoPlayer << r.playerSize << texts::InfoMovie << r.movieSize << texts::InfoAt << r.movieOffset;
+        details += fmt::format(texts::InfoProjector, fmt::arg("player", r.playerSize), fmt::arg("movie", r.movieSize),
+                               fmt::arg("offset", r.movieOffset));
     if (info.macMovieSize)
-        out << texts::InfoBundleMovie << *info.macMovieSize << texts::InfoBytes;
+        details += fmt::format(texts::InfoMacMovie, fmt::arg("size", *info.macMovieSize));
     if (info.movie)
-        printMovie(out, *info.movie, problem);
+        details += movieDetails(*info.movie, problem);
     else if (!problem.empty())
-        out << texts::InfoProblem << problem;
-    out << '\n' << std::flush;
+        details += fmt::format(texts::InfoProblem, fmt::arg("problem", problem));
+    out << fmt::format(texts::InfoLine, fmt::arg("path", info.path),
+                       fmt::arg("layout", info.isMac() ? texts::LayoutMac : layoutName(r.layout)),
+                       fmt::arg("details", details))
+        << '\n'
+        << std::flush;
 }
 
 void printJson(const FileDescription& info, std::ostream& out)
@@ -185,7 +198,7 @@ void printJson(const FileDescription& info, std::ostream& out)
     Json line;
     line[texts::JsonPath] = info.path;
     if (info.error) {
-        line[texts::JsonError] = info.error->what();
+        line[texts::JsonError] = info.error->withReason();
     } else {
         const Recognition& r = info.recognition;
         const std::string problem = problemOf(info);
@@ -229,24 +242,25 @@ bool scanFile(const std::string& path, bool json, std::ostream& out, std::ostrea
                 addMovieFields(line, movie.facts);
                 printJsonLine(line, out);
             } else {
-                out << path << texts::PathColon << texts::ScanMovieAt << movie.offset << texts::Comma
-                    << movie.facts.extent << texts::ScanBytes;
-                printMovie(out, movie.facts, problem);
-                out << '\n' << std::flush;
+                out << fmt::format(texts::ScanLine, fmt::arg("path", path), fmt::arg("offset", movie.offset),
+                                   fmt::arg("size", movie.facts.extent),
+                                   fmt::arg("details", movieDetails(movie.facts, problem)))
+                    << '\n'
+                    << std::flush;
             }
         });
     } catch (const FileError& error) {
         if (json)
-            printJsonLine(Json{{texts::JsonPath, path}, {texts::JsonError, error.what()}}, out);
+            printJsonLine(Json{{texts::JsonPath, path}, {texts::JsonError, error.withReason()}}, out);
         else
-            err << error.what() << '\n' << std::flush;
+            err << fmt::format(texts::InfoErrorLine, fmt::arg("error", error.withReason())) << '\n' << std::flush;
         return false;
     }
     if (found == 0) {
         if (json)
             printJsonLine(Json{{texts::JsonPath, path}, {texts::JsonProblem, texts::NoMovieFound}}, out);
         else
-            out << path << texts::PathColon << texts::NoMovieFound << '\n' << std::flush;
+            out << fmt::format(texts::NoMovieFoundLine, fmt::arg("path", path)) << '\n' << std::flush;
     }
     return true;
 }

@@ -4,9 +4,30 @@
 
 namespace quendrel {
 
+namespace {
+
+// The system's words for reason, without the full stop and line end that
+// some systems put after them.
+std::string wordsOf(std::error_code reason)
+{
+    std::string words = reason.message();
+    while (!words.empty() && (words.back() == '\n' || words.back() == '\r' || words.back() == ' ' || words.back() == '.'))
+        words.pop_back();
+    return words;
+}
+
+} // namespace
+
 FileError::FileError(Kind kind, std::string text, std::error_code reason)
     : std::runtime_error(std::move(text)), m_kind(kind), m_reason(reason)
 {
+}
+
+std::string FileError::withReason() const
+{
+    if (!m_reason || m_reasonInText)
+        return what();
+    return what() + (texts::ReasonColon + wordsOf(m_reason));
 }
 
 FileError FileError::cannotOpen(const std::string& path, std::error_code reason)
@@ -90,10 +111,9 @@ FileError FileError::cannotPlace(const std::string& path, std::error_code reason
 {
     // The last step of a long copy: the user learns what the system said, as
     // nothing else tells why it failed there.
-    std::string why = reason.message();
-    while (!why.empty() && (why.back() == '\n' || why.back() == '\r' || why.back() == ' ' || why.back() == '.'))
-        why.pop_back();
-    return {Kind::CannotCreate, texts::CannotCreateFile + path + texts::ReasonColon + why, reason};
+    FileError error{Kind::CannotCreate, texts::CannotCreateFile + path + texts::ReasonColon + wordsOf(reason), reason};
+    error.m_reasonInText = true;
+    return error;
 }
 
 } // namespace quendrel

@@ -31,6 +31,11 @@ public:
     Kind kind() const noexcept { return m_kind; }
     std::error_code reason() const noexcept { return m_reason; }
 
+    // The text with the system's reason after it, where there is one and the
+    // text does not tell it already: "Cannot open file game.exe: Permission
+    // denied". The command line's; the window shows what() alone.
+    std::string withReason() const;
+
     static FileError cannotOpen(const std::string& path, std::error_code reason = {});
     static FileError cannotCreate(const std::string& path, std::error_code reason = {});
     static FileError readError(std::error_code reason = {});
@@ -59,6 +64,7 @@ public:
 private:
     Kind m_kind;
     std::error_code m_reason;
+    bool m_reasonInText = false;
 };
 
 } // namespace quendrel
