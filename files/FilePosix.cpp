@@ -186,9 +186,9 @@ struct OutputFile::Impl {
     std::string path;           // as the caller named it, for messages
     TargetRules rules;
     std::filesystem::path folder; // the folder the target lies in, and its descriptor
-    int dirFd = -1;
+    Descriptor dirFd;
     std::string name;           // the target's name in it
-    int fd = -1;
+    Descriptor fd;
     bool anonymous = false;     // O_TMPFILE: the kernel drops it if we die
     std::string temporaryName;  // set once the temporary has a name
     bool targetExists = false;
@@ -196,24 +196,17 @@ struct OutputFile::Impl {
 
     ~Impl()
     {
-        if (fd >= 0) {
-            // Unlink before close, while the lock still tells a concurrent
-            // cleanup that this temporary is alive.
-            if (!temporaryName.empty())
-                ::unlinkat(dirFd, temporaryName.c_str(), 0);
-            ::close(fd);
-        }
-        if (dirFd >= 0)
-            ::close(dirFd);
+        // Unlinked before the descriptors close, while the lock still tells
+        // a concurrent clean-up that this temporary is alive.
+        if (fd && !temporaryName.empty())
+            ::unlinkat(dirFd.get(), temporaryName.c_str(), 0);
     }
 
     void openFolder(const std::filesystem::path& where)
     {
-        if (dirFd >= 0)
-            ::close(dirFd);
         folder = where;
-        dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (dirFd < 0)
+        dirFd = Descriptor(::open(folder.c_str(), detail::FolderFlags));
+        if (!dirFd)
             throw FileError::cannotCreate(path, lastError());
     }
 
@@ -222,7 +215,7 @@ struct OutputFile::Impl {
     void lookAtTarget()
     {
         struct stat entry{};
-        if (::fstatat(dirFd, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(entry.st_mode)) {
+        if (::fstatat(dirFd.get(), name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(entry.st_mode)) {
             if (rules.links == TargetLinks::Refuse)
                 throw FileError::targetIsLink(path);
             // The link stays; the file it names, wherever it lies, is replaced.
@@ -233,7 +226,7 @@ struct OutputFile::Impl {
                 name = Utf8FromPath(resolved.filename());
             }
         }
-        if (::fstatat(dirFd, name.c_str(), &target, 0) == 0) {
+        if (::fstatat(dirFd.get(), name.c_str(), &target, 0) == 0) {
             if (!S_ISREG(target.st_mode))
                 throw FileError::cannotCreate(path, std::make_error_code(std::errc::is_a_directory));
             targetExists = true;
@@ -250,43 +243,39 @@ void OutputFile::Impl::makeTemporary()
 {
     ignoreFileSizeSignal();
     if (detail::FirstVisitTo(folder))
-        removeStaleTemporariesIn(dirFd);
+        removeStaleTemporariesIn(dirFd.get());
 
     const TemporarySeam& seam = rules.temporary;
     const mode_t mode = targetExists ? (target.st_mode & 07777) : 0666;
 #ifdef O_TMPFILE
     if (seam.anonymousWherePossible) {
-        fd = ::openat(dirFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
-        if (fd >= 0 && !canNameLater(fd)) {
-            ::close(fd);
-            fd = -1;
-        }
-        anonymous = fd >= 0;
+        fd = Descriptor(::openat(dirFd.get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
+        if (fd && !canNameLater(fd.get()))
+            fd.reset();
+        anonymous = static_cast<bool>(fd);
         if (anonymous)
-            ::flock(fd, LOCK_EX | LOCK_NB); // held before it can have a name
+            ::flock(fd.get(), LOCK_EX | LOCK_NB); // held before it can have a name
     }
 #endif
-    for (int attempt = 0; fd < 0; ++attempt) {
+    for (int attempt = 0; !fd; ++attempt) {
         if (attempt == NamedTemporaryAttempts)
             throw FileError::cannotCreate(path, std::make_error_code(std::errc::device_or_resource_busy));
         const std::string temporary = NewTemporaryName();
-        const int made = ::openat(dirFd, temporary.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, mode);
-        if (made < 0) {
+        Descriptor made(::openat(dirFd.get(), temporary.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, mode));
+        if (!made) {
             if (errno == EEXIST)
                 continue;
             throw FileError::cannotCreate(path, lastError());
         }
         if (seam.afterNamedCreate)
             seam.afterNamedCreate();
-        if (!detail::HoldAsWriter(made, dirFd, temporary)) {
-            ::close(made); // removed by a clean-up before it was held
-            continue;
-        }
-        fd = made;
+        if (!detail::HoldAsWriter(made.get(), dirFd.get(), temporary))
+            continue; // removed by a clean-up before it was held
+        fd = std::move(made);
         temporaryName = temporary;
     }
     if (targetExists)
-        ::fchmod(fd, mode); // the umask applied at creation; keep the old target's mode
+        ::fchmod(fd.get(), mode); // the umask applied at creation; keep the old target's mode
 }
 
 OutputFile::OutputFile(const TargetPlace& target, TargetRules rules) : m_impl(std::make_unique<Impl>())
@@ -296,8 +285,8 @@ OutputFile::OutputFile(const TargetPlace& target, TargetRules rules) : m_impl(st
     d.rules = std::move(rules);
     if (target.folder) {
         d.name = target.name;
-        d.dirFd = ::fcntl(Access::fd(*target.folder), F_DUPFD_CLOEXEC, 0);
-        if (d.dirFd < 0)
+        d.dirFd = detail::Duplicate(Access::fd(*target.folder));
+        if (!d.dirFd)
             throw FileError::cannotCreate(d.path, lastError());
         d.folder = PathFromUtf8(target.folder->path());
     } else {
@@ -321,22 +310,22 @@ void OutputFile::refuseSameFileAs(const InputFile& input) const
 
 void OutputFile::takePermissionsOf(const InputFile& input)
 {
-    if (::fchmod(m_impl->fd, Access::status(input).st_mode & 0777) != 0)
+    if (::fchmod(m_impl->fd.get(), Access::status(input).st_mode & 0777) != 0)
         throw FileError::cannotCreate(m_impl->path, lastError());
 }
 
 void OutputFile::takeModeAndOwnerOf(const InputFile& input)
 {
-    if (detail::KeepModeAndOwner(m_impl->fd, Access::status(input)) != 0)
+    if (detail::KeepModeAndOwner(m_impl->fd.get(), Access::status(input)) != 0)
         throw FileError::cannotCreate(m_impl->path, lastError());
 }
 
-void OutputFile::write(const void* data, std::size_t n) { writeAll(m_impl->fd, data, n); }
+void OutputFile::write(const void* data, std::size_t n) { writeAll(m_impl->fd.get(), data, n); }
 
 void OutputFile::copyFrom(const InputFile& input, std::uint64_t offset, std::uint64_t n)
 {
     const int in = Access::fd(input);
-    const int out = m_impl->fd;
+    const int out = m_impl->fd.get();
 #ifdef __linux__
     // In-kernel copy; on filesystems that cannot, fall through to the loop.
     while (n > 0) {
@@ -364,15 +353,15 @@ void OutputFile::copyFrom(const InputFile& input, std::uint64_t offset, std::uin
 void OutputFile::commit()
 {
     Impl& d = *m_impl;
-    if (d.rules.syncAlone && ::fsync(d.fd) != 0)
+    if (d.rules.syncAlone && ::fsync(d.fd.get()) != 0)
         throw FileError::writeError(lastError());
 
     if (d.anonymous) {
         char fdPath[64];
-        std::snprintf(fdPath, sizeof fdPath, "/proc/self/fd/%d", d.fd);
+        std::snprintf(fdPath, sizeof fdPath, "/proc/self/fd/%d", d.fd.get());
         for (;;) {
             const std::string name = NewTemporaryName();
-            if (::linkat(AT_FDCWD, fdPath, d.dirFd, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            if (::linkat(AT_FDCWD, fdPath, d.dirFd.get(), name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
                 d.temporaryName = name;
                 break;
             }
@@ -382,16 +371,15 @@ void OutputFile::commit()
     }
     // A rename puts the file itself under the name: a link that took the
     // name meanwhile is replaced, never written through.
-    if (::renameat(d.dirFd, d.temporaryName.c_str(), d.dirFd, d.name.c_str()) != 0)
+    if (::renameat(d.dirFd.get(), d.temporaryName.c_str(), d.dirFd.get(), d.name.c_str()) != 0)
         throw FileError::cannotCreate(d.path, lastError());
     d.temporaryName.clear();
     if (d.rules.syncAlone)
-        ::fsync(d.dirFd); // the rename itself; some filesystems refuse, which costs nothing
+        ::fsync(d.dirFd.get()); // the rename itself; some filesystems refuse, which costs nothing
     struct stat written{};
-    if (d.rules.ledger && ::fstat(d.fd, &written) == 0)
+    if (d.rules.ledger && ::fstat(d.fd.get(), &written) == 0)
         d.rules.ledger->record(identityOf(written), d.rules.source);
-    ::close(d.fd);
-    d.fd = -1;
+    d.fd.reset();
 }
 
 } // namespace quendrel
@@ -400,11 +388,9 @@ namespace quendrel {
 
 void RemoveStaleTemporaries(const std::string& folder)
 {
-    const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd < 0)
-        return;
-    removeStaleTemporariesIn(dirFd);
-    ::close(dirFd);
+    const Descriptor dirFd(::open(folder.c_str(), detail::FolderFlags));
+    if (dirFd)
+        removeStaleTemporariesIn(dirFd.get());
 }
 
 } // namespace quendrel

@@ -298,7 +298,7 @@ struct FolderTemporary::Impl {
     FolderTemporaryNames names;
     FolderSeam seam;
     const Folder* parent = nullptr;
-    int parentFd = -1;
+    Descriptor parentFd;
     std::string name; // while the folder is a temporary
     std::optional<Folder> folder;
     bool placed = false;
@@ -308,10 +308,8 @@ struct FolderTemporary::Impl {
         // Removed while the lock is held, so that no writer can take the
         // lock on a folder that is about to lose its name.
         if (folder && !placed)
-            removeTree(fdOf(*folder), parentFd, name);
+            removeTree(fdOf(*folder), parentFd.get(), name);
         folder.reset();
-        if (parentFd >= 0)
-            ::close(parentFd);
     }
 
     [[nodiscard]] FileError cannotCreate(std::error_code reason) const
@@ -332,15 +330,15 @@ FolderTemporary::FolderTemporary(const Folder& parent, const std::string& target
     if (detail::FirstVisitTo(PathFromUtf8(parent.path()) / detail::FolderTemporariesKey))
         RemoveStaleFolderTemporaries(parent, names.isTemporary);
     d.parent = &parent;
-    d.parentFd = ::fcntl(fdOf(parent), F_DUPFD_CLOEXEC, 0);
-    if (d.parentFd < 0)
+    d.parentFd = detail::Duplicate(fdOf(parent));
+    if (!d.parentFd)
         throw d.cannotCreate(lastError());
     for (int attempt = 0; !d.folder; ++attempt) {
         if (attempt == TemporaryAttempts)
             throw d.cannotCreate(std::make_error_code(std::errc::device_or_resource_busy));
         const std::string name = d.names.temporary();
         // Only its writer may enter it until it is complete.
-        if (::mkdirat(d.parentFd, name.c_str(), 0700) != 0) {
+        if (::mkdirat(d.parentFd.get(), name.c_str(), 0700) != 0) {
             if (errno == EEXIST)
                 continue;
             throw d.cannotCreate(lastError());
@@ -351,11 +349,11 @@ FolderTemporary::FolderTemporary(const Folder& parent, const std::string& target
         } catch (const FileError& error) {
             if (error.reason() == std::errc::no_such_file_or_directory)
                 continue; // taken by a clean-up before it was held
-            ::unlinkat(d.parentFd, name.c_str(), AT_REMOVEDIR);
+            ::unlinkat(d.parentFd.get(), name.c_str(), AT_REMOVEDIR);
             throw d.cannotCreate(error.reason());
         }
         d.seam.step(FolderStep::Made);
-        if (!detail::HoldAsWriter(fdOf(*made), d.parentFd, name))
+        if (!detail::HoldAsWriter(fdOf(*made), d.parentFd.get(), name))
             continue; // removed by a clean-up before it was held
         d.name = name;
         d.folder = std::move(made);
@@ -392,7 +390,7 @@ bool FolderTemporary::putInPlace(const std::string& name, const Folder* old,
                                  const std::function<bool(const Folder&)>& replaceable)
 {
     Impl& d = *m_impl;
-    const int dirFd = d.parentFd;
+    const int dirFd = d.parentFd.get();
     // Whether the temporary itself lost its name, which no look again mends.
     const auto lost = [&] {
         const int error = errno;

@@ -153,7 +153,7 @@ Level levelOf(Level parent, const std::string& name)
 // The files of the copy are written only into its own temporary tree, which
 // no other program can reach into: a link there would be one the copy made.
 // They are made durable all at once, before the copy takes its name.
-const TargetRules InsideTheCopy{TargetLinks::Refuse, nullptr, {}, false};
+const TargetRules InsideTheCopy{.links = TargetLinks::Refuse, .syncAlone = false};
 
 class BundleCopy {
 public:

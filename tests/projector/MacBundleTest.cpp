@@ -50,7 +50,7 @@ constexpr std::size_t MiB = 1 << 20;
 struct CliRules {
     explicit CliRules(FolderSeam seam = {}) { rules.bundleSeam = std::move(seam); }
     TargetLedger ledger;
-    ConversionRules rules{KnownLayouts::All, InputSharing::ShareRead, TargetLinks::Refuse, &ledger};
+    ConversionRules rules = CommandLineRules(ledger);
 };
 
 // ---------------------------------------------------------------- fixtures

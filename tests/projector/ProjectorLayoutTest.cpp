@@ -20,12 +20,12 @@ namespace {
 // The command line's conversions: every layout.
 ExtractResult extractAny(const std::string& source, const std::string& target)
 {
-    return ExtractMovieWith(source, target, {KnownLayouts::All});
+    return ExtractMovieWith(source, target, {.layouts = KnownLayouts::All});
 }
 
 ProjectorLayout packForPlayer(const std::string& movie, const std::string& target, const std::string& player)
 {
-    return PackProjectorWith(movie, target, player, {KnownLayouts::All});
+    return PackProjectorWith(movie, target, player, {.layouts = KnownLayouts::All});
 }
 
 class ProjectorLayoutTest : public ::testing::Test {

@@ -43,14 +43,14 @@ struct TargetRules {
     // written, so that no movie is lost under the next. source is the pair's
     // source, which the record keeps for that refusal's text.
     TargetLedger* ledger = nullptr;
-    std::string source;
+    std::string source{};
     // Whether the target is made durable on its own before it takes its
     // name. A file written into a folder that no one sees until it is
     // complete (a Mac bundle under its temporary name) need not be: the
     // caller syncs that folder's file system once, before giving the folder
     // its name. Windows makes every file durable on its own.
     bool syncAlone = true;
-    TemporarySeam temporary;
+    TemporarySeam temporary{};
 };
 
 // Where a target goes: the file at path, or the file name in folder, made

@@ -108,18 +108,24 @@ struct ConversionRules {
     TargetLedger* ledger = nullptr;
     // Nothing of the product sets it: tests step into the writing of a Mac
     // bundle (see FolderSeam).
-    FolderSeam bundleSeam;
+    FolderSeam bundleSeam{};
 
     // How a pair's target is written under these rules; source is the
     // pair's source, for the texts of errors.
-    TargetRules forPair(const std::string& source) const { return {links, ledger, source}; }
+    TargetRules forPair(const std::string& source) const
+    {
+        return {.links = links, .ledger = ledger, .source = source};
+    }
 };
 
 // The command line's rules: every layout, reads shared with other readers,
 // no target written through a link, nor twice in the run (ledger).
 inline ConversionRules CommandLineRules(TargetLedger& ledger)
 {
-    return {KnownLayouts::All, InputSharing::ShareRead, TargetLinks::Refuse, &ledger};
+    return {.layouts = KnownLayouts::All,
+            .sharing = InputSharing::ShareRead,
+            .links = TargetLinks::Refuse,
+            .ledger = &ledger};
 }
 
 // Writes the movie that recognition found in source to target: atomically,
