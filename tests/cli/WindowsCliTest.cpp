@@ -2,6 +2,7 @@
 // line, "\" paths, output bytes on a pipe.
 
 #include "cli/CliApp.h"
+#include "Errors.h"
 #include "TestFiles.h"
 #include "files/Utf8Path.h"
 
@@ -139,7 +140,7 @@ TEST(WindowsCli, ChineseNamesPassThroughTheRealProgram)
 
     run = runCli({"extract", dir.file("无.exe")});
     EXPECT_EQ(run.status, 3u);
-    EXPECT_EQ(run.err, dir.file("无.exe") + " -> " + dir.file("无.swf") + ": Cannot open file " + dir.file("无.exe") + "\n");
+    EXPECT_EQ(run.err, dir.file("无.exe") + " -> " + dir.file("无.swf") + ": Cannot open file " + dir.file("无.exe") + NoSuchFileWords + "\n");
 }
 
 TEST(WindowsCli, InfoAndAWalkThroughTheRealProgram)
