@@ -44,9 +44,11 @@ void ignoreFileSizeSignal()
 }
 
 // A file temporary: its writer unlinks it while it still holds the lock.
-void removeStaleTemporariesIn(int dirFd)
+// Tells the limit of open files where that cut the clean-up short: what it
+// passed over is for a later one.
+std::error_code removeStaleTemporariesIn(int dirFd)
 {
-    detail::ForEachStaleTemporary(
+    return detail::ForEachStaleTemporary(
         dirFd, false, [](std::string_view name) { return IsTemporaryName(name); },
         [dirFd](int, const std::string& name) { ::unlinkat(dirFd, name.c_str(), 0); });
 }
@@ -242,8 +244,14 @@ struct OutputFile::Impl {
 void OutputFile::Impl::makeTemporary()
 {
     ignoreFileSizeSignal();
-    if (detail::FirstVisitTo(folder))
-        removeStaleTemporariesIn(dirFd.get());
+    if (detail::FirstVisitTo(folder)) {
+        // A clean-up cut short fails the write as the limit it met: a run
+        // with fewer files open at this write would have cleaned the folder.
+        if (const std::error_code cutShort = removeStaleTemporariesIn(dirFd.get())) {
+            detail::ForgetVisitTo(folder);
+            throw FileError::cannotCreate(path, cutShort);
+        }
+    }
 
     const TemporarySeam& seam = rules.temporary;
     const mode_t mode = targetExists ? (target.st_mode & 07777) : 0666;
@@ -390,7 +398,7 @@ void RemoveStaleTemporaries(const std::string& folder)
 {
     const Descriptor dirFd(::open(folder.c_str(), detail::FolderFlags));
     if (dirFd)
-        removeStaleTemporariesIn(dirFd.get());
+        static_cast<void>(removeStaleTemporariesIn(dirFd.get()));
 }
 
 } // namespace quendrel

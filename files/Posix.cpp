@@ -48,14 +48,18 @@ bool HoldAsWriter(int fd, int dirFd, const std::string& name)
     return SameEntry(fd, dirFd, name.c_str());
 }
 
-void ForEachStaleTemporary(int dirFd, bool folders, const std::function<bool(std::string_view)>& isTemporary,
-                           const std::function<void(int fd, const std::string& name)>& remove)
+std::error_code ForEachStaleTemporary(int dirFd, bool folders,
+                                      const std::function<bool(std::string_view)>& isTemporary,
+                                      const std::function<void(int fd, const std::string& name)>& remove)
 {
     std::vector<std::string> names;
-    ForEachEntry(dirFd, [&](std::string name, unsigned char) {
-        if (isTemporary(name))
-            names.push_back(std::move(name));
-    });
+    if (!ForEachEntry(dirFd, [&](std::string name, unsigned char) {
+            if (isTemporary(name))
+                names.push_back(std::move(name));
+        })
+        && OutOfDescriptors())
+        return lastError();
+    std::error_code cutShort;
     const auto ofKind = [folders](const struct stat& st) { return folders ? S_ISDIR(st.st_mode) : S_ISREG(st.st_mode); };
     for (const std::string& name : names) {
         struct stat looked{};
@@ -64,6 +68,8 @@ void ForEachStaleTemporary(int dirFd, bool folders, const std::function<bool(std
         const Descriptor stale(::openat(dirFd, name.c_str(),
                                         O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC
                                             | (folders ? O_DIRECTORY : 0)));
+        if (!stale && OutOfDescriptors())
+            cutShort = lastError();
         struct stat st{};
         // The entry looked at, still under its name, removed while the lock
         // is held, so that no writer can take the lock on what is about to
@@ -72,6 +78,7 @@ void ForEachStaleTemporary(int dirFd, bool folders, const std::function<bool(std
             && ::flock(stale.get(), LOCK_EX | LOCK_NB) == 0 && SameEntry(stale.get(), dirFd, name.c_str()))
             remove(stale.get(), name);
     }
+    return cutShort;
 }
 
 } // namespace quendrel::detail

@@ -27,6 +27,9 @@ namespace detail {
 
 inline std::error_code lastError() { return {errno, std::generic_category()}; }
 
+// Whether the last call failed for the limit of open files.
+inline bool OutOfDescriptors() { return errno == EMFILE || errno == ENFILE; }
+
 inline FileIdentity identityOf(const struct stat& st)
 {
     return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino), 0};
@@ -91,8 +94,9 @@ bool HoldAsWriter(int fd, int dirFd, const std::string& name);
 // folders, else a regular file) in dirFd that no live writer holds: opened
 // without following a link, checked to be what was listed, and locked while
 // remove runs. Nothing of another kind is ever opened: opening a device may
-// already do something, a tape's rewind say.
-void ForEachStaleTemporary(int dirFd, bool folders, const std::function<bool(std::string_view)>& isTemporary,
+// already do something, a tape's rewind say. Tells the limit of open files
+// where that cut the clean-up short.
+std::error_code ForEachStaleTemporary(int dirFd, bool folders, const std::function<bool(std::string_view)>& isTemporary,
                            const std::function<void(int fd, const std::string& name)>& remove);
 
 // Gives what fd holds the mode, owner and group of source, as `cp -a` does:

@@ -22,12 +22,35 @@ void CopyInChunks(const InputFile& input, std::uint64_t offset, std::uint64_t n,
     }
 }
 
+namespace {
+
+// By the paths' text: a path object keeps each of its parts apart as well,
+// which down a deep tree makes the set grow with the square of the depth.
+struct Visits {
+    std::mutex mutex;
+    std::set<std::filesystem::path::string_type> folders;
+};
+
+Visits& visits()
+{
+    static Visits all;
+    return all;
+}
+
+} // namespace
+
 bool FirstVisitTo(const std::filesystem::path& folder)
 {
-    static std::mutex mutex;
-    static std::set<std::filesystem::path> visited;
-    std::lock_guard lock(mutex);
-    return visited.insert(folder).second;
+    Visits& all = visits();
+    std::lock_guard lock(all.mutex);
+    return all.folders.insert(folder.native()).second;
+}
+
+void ForgetVisitTo(const std::filesystem::path& folder)
+{
+    Visits& all = visits();
+    std::lock_guard lock(all.mutex);
+    all.folders.erase(folder.native());
 }
 
 } // namespace quendrel::detail

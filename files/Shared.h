@@ -23,6 +23,8 @@ void CopyInChunks(const InputFile& input, std::uint64_t offset, std::uint64_t n,
 // True the first time this process asks about folder: stale temporaries are
 // looked for once per folder and run, not before every target.
 bool FirstVisitTo(const std::filesystem::path& folder);
+// The folder is visited anew by the next ask: its clean-up was cut short.
+void ForgetVisitTo(const std::filesystem::path& folder);
 // Joined to a folder's path, the key of its folder temporaries' clean-up,
 // apart from its files'.
 inline constexpr const char* FolderTemporariesKey = ".folder temporaries";

@@ -8,15 +8,20 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace quendrel {
@@ -41,10 +46,41 @@ bool isAt(const Descriptor& fd, const FileIdentity& identity)
     return fd && ::fstat(fd.get(), &st) == 0 && identityOf(st) == identity;
 }
 
+// The mount a folder is reached through. A folder mounted into a tree lies
+// outside it, even one of the same file system (a bind mount), which its
+// device alone does not tell.
+struct Mount {
+    dev_t device = 0;
+    std::uint64_t id = 0; // 0 where the system tells none
+};
+
+// The mount of name in dirFd, never through a link ("" for dirFd itself).
+std::optional<Mount> mountOf(int dirFd, const char* name)
+{
+#ifdef STATX_MNT_ID
+    struct statx sx{};
+    if (::statx(dirFd, name, AT_SYMLINK_NOFOLLOW | (*name ? 0 : AT_EMPTY_PATH), STATX_MNT_ID, &sx) == 0) {
+        const bool known = (sx.stx_mask & STATX_MNT_ID) != 0;
+        return Mount{makedev(sx.stx_dev_major, sx.stx_dev_minor), known ? sx.stx_mnt_id : 0};
+    }
+    if (errno != ENOSYS)
+        return std::nullopt;
+#endif
+    struct stat st{};
+    if ((*name ? ::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) : ::fstat(dirFd, &st)) != 0)
+        return std::nullopt;
+    return Mount{st.st_dev, 0};
+}
+
+bool onMount(const std::optional<Mount>& at, const Mount& mount)
+{
+    return at && at->device == mount.device && at->id == mount.id;
+}
+
 // Removes every entry of the folder dirFd holds but its folders, never
-// following a link, and tells the names of the folders on device, to be
+// following a link, and tells the names of the folders on mount, to be
 // emptied in turn; what cannot be removed stays.
-std::vector<std::string> removeAllButFolders(int dirFd, dev_t device)
+std::vector<std::string> removeAllButFolders(int dirFd, const Mount& mount)
 {
     struct stat st{};
     // A copied folder may have come without write permission for its owner.
@@ -58,7 +94,7 @@ std::vector<std::string> removeAllButFolders(int dirFd, dev_t device)
             continue;
         if (!S_ISDIR(entry.st_mode))
             ::unlinkat(dirFd, name.c_str(), 0);
-        else if (entry.st_dev == device) // never into another file system mounted there
+        else if (onMount(mountOf(dirFd, name.c_str()), mount)) // never into a folder mounted there
             folders.push_back(std::move(name));
     }
     return folders;
@@ -117,9 +153,11 @@ void emptyFolder(int top)
     Descriptor current = detail::Duplicate(top);
     if (!current || ::fstat(current.get(), &st) != 0)
         return;
-    const dev_t device = st.st_dev;
+    const std::optional<Mount> mount = mountOf(current.get(), "");
+    if (!mount)
+        return;
     std::vector<RemovalLevel> levels;
-    levels.push_back({{}, identityOf(st), removeAllButFolders(current.get(), device)});
+    levels.push_back({{}, identityOf(st), removeAllButFolders(current.get(), *mount)});
     for (;;) {
         RemovalLevel& level = levels.back();
         if (!level.folders.empty()) {
@@ -127,9 +165,9 @@ void emptyFolder(int top)
             level.folders.pop_back();
             Descriptor sub = openToEmpty(current.get(), name);
             struct stat subSt{};
-            if (!sub || ::fstat(sub.get(), &subSt) != 0 || subSt.st_dev != device)
+            if (!sub || ::fstat(sub.get(), &subSt) != 0 || !onMount(mountOf(sub.get(), ""), *mount))
                 continue;
-            std::vector<std::string> folders = removeAllButFolders(sub.get(), device);
+            std::vector<std::string> folders = removeAllButFolders(sub.get(), *mount);
             current = std::move(sub);
             levels.push_back({name, identityOf(subSt), std::move(folders)});
             continue;
@@ -149,10 +187,11 @@ void emptyFolder(int top)
 }
 
 // Removes the folder fd holds, under name in dirFd, with what it holds, if
-// name still leads to it.
+// name still leads to it and no other folder is mounted there.
 void removeTree(int fd, int dirFd, const std::string& name)
 {
-    if (!detail::SameEntry(fd, dirFd, name.c_str()))
+    const std::optional<Mount> parentMount = mountOf(dirFd, "");
+    if (!detail::SameEntry(fd, dirFd, name.c_str()) || !parentMount || !onMount(mountOf(fd, ""), *parentMount))
         return;
     emptyFolder(fd);
     ::unlinkat(dirFd, name.c_str(), AT_REMOVEDIR);
@@ -431,13 +470,20 @@ bool FolderTemporary::putInPlace(const std::string& name, const Folder* old,
     };
 
     if (exchange(dirFd, d.name, name, d.seam)) {
+        d.seam.step(FolderStep::Exchanged);
         const Folder* aside = putAside(d.name);
         if (!aside) {
             // Something else was swapped in between the look and the
             // exchange: it goes back under its name, untouched.
-            if (!exchange(dirFd, d.name, name, d.seam))
-                throw FileError::cannotPlace(d.targetPath, lastError());
-            return false;
+            if (exchange(dirFd, d.name, name, d.seam) && holds(dirFd, d.name, d.folder->identity()))
+                return false;
+            // The name changed hands once more: what the temporary's name
+            // holds now is no copy of this run's, and is never left there
+            // for a clean-up to take. Back under the name where that is free,
+            // else aside, where no clean-up takes it.
+            if (!renameNoReplace(dirFd, d.name, name))
+                renameToFresh(dirFd, d.name, d.names.aside);
+            throw FileError::replacedMeanwhile(d.targetPath);
         }
         placed();
         removeTree(fdOf(*aside), dirFd, d.name);
@@ -495,11 +541,64 @@ bool FolderTemporary::putInPlace(const std::string& name, const Folder* old,
     return true;
 }
 
+namespace {
+
+// Looks up an entry of the user or group database with a buffer that grows
+// as the entry needs, within reason.
+template <typename Entry, typename Key, typename Lookup>
+Entry* lookUp(Lookup lookup, Key key, Entry& entry, std::vector<char>& buffer)
+{
+    Entry* found = nullptr;
+    for (buffer.resize(1 << 12);; buffer.resize(buffer.size() * 2)) {
+        const int error = lookup(key, &entry, buffer.data(), buffer.size(), &found);
+        if (error != ERANGE || buffer.size() >= (1 << 20))
+            return error == 0 ? found : nullptr;
+    }
+}
+
+// Whether the group is the user's alone, as a user private group is: named
+// as the user, with no other member. Where each user has a group of their
+// own, every folder they make is the group's to write into.
+bool groupOfTheUserAlone(gid_t gid)
+{
+    struct passwd userEntry{};
+    struct group groupEntry{};
+    std::vector<char> userBuffer, groupBuffer;
+    const struct passwd* user = lookUp(::getpwuid_r, ::geteuid(), userEntry, userBuffer);
+    const struct group* group = lookUp(::getgrgid_r, gid, groupEntry, groupBuffer);
+    if (!user || !group || std::string_view(group->gr_name) != user->pw_name)
+        return false;
+    for (char* const* member = group->gr_mem; *member; ++member)
+        if (std::string_view(*member) != user->pw_name)
+            return false;
+    return true;
+}
+
+// Whether someone but this user (and root) may rename an entry of the user's
+// in the folder: its owner, if another, and anyone allowed to write into it
+// where no sticky bit keeps them to their own entries. Such a one could give
+// a folder of the user's a temporary's name, and a clean-up would empty it.
+bool othersMayRenameIn(const Folder& folder)
+{
+    struct stat st{};
+    if (::fstat(fdOf(folder), &st) != 0)
+        return true;
+    if (st.st_uid != ::geteuid() && st.st_uid != 0)
+        return true;
+    if ((st.st_mode & S_ISVTX) != 0)
+        return false;
+    return (st.st_mode & S_IWOTH) != 0 || ((st.st_mode & S_IWGRP) != 0 && !groupOfTheUserAlone(st.st_gid));
+}
+
+} // namespace
+
 void RemoveStaleFolderTemporaries(const Folder& folder, bool (*isTemporary)(std::string_view name))
 {
+    if (othersMayRenameIn(folder))
+        return; // what a killed run left there stays: a folder of the user's may bear its name
     const int dirFd = fdOf(folder);
-    detail::ForEachStaleTemporary(dirFd, true, isTemporary,
-                                  [dirFd](int fd, const std::string& name) { removeTree(fd, dirFd, name); });
+    static_cast<void>(detail::ForEachStaleTemporary(
+        dirFd, true, isTemporary, [dirFd](int fd, const std::string& name) { removeTree(fd, dirFd, name); }));
 }
 
 } // namespace quendrel

@@ -133,7 +133,6 @@ struct WalkedFolder {
     Folder folder;
     std::shared_ptr<const WalkedFolder> parent; // none for a root
     std::size_t place = 0;                      // its entry in the parent's list, or its root's index
-    std::vector<std::string> below;             // the names of the folders from the root down to it
     std::vector<FolderEntry> entries;
     std::vector<std::size_t> subfolders; // the entries that are folders
     std::uint64_t listedAt = 0;          // the journal's count before the listing
@@ -162,10 +161,6 @@ Listing OpenAndList(const std::shared_ptr<const WalkedFolder>& parent, std::size
         auto walked = std::make_shared<WalkedFolder>(std::move(folder));
         walked->parent = parent;
         walked->place = place;
-        if (parent) {
-            walked->below = parent->below;
-            walked->below.push_back(parent->entries[place].name);
-        }
         walked->listedAt = at;
         walked->entries = walked->folder.entries();
         // The run's own temporaries come and go as it writes: no sources.
@@ -626,8 +621,17 @@ private:
     {
         if (m_stopping)
             return;
-        while (m_helpers.size() < m_target)
-            m_helpers.emplace_back([this] { help(); });
+        while (m_helpers.size() < m_target) {
+            try {
+                m_helpers.emplace_back([this] { help(); });
+            } catch (const std::system_error&) {
+                // The system starts no more (the user's limit of processes):
+                // the helpers there are look on, and with none the walk's own
+                // thread looks into every file.
+                m_target = m_helpers.size();
+                break;
+            }
+        }
         m_work.notify_all();
     }
 
@@ -985,8 +989,8 @@ private:
         if (!m_out)
             return NativePaths::Join(folder.folder.path(), targetName);
         std::string target = *m_out;
-        for (const std::string& part : folder.below)
-            target = NativePaths::Join(target, part);
+        for (const std::string* part : below(&folder))
+            target = NativePaths::Join(target, *part);
         return NativePaths::Join(target, targetName);
     }
 
@@ -1126,7 +1130,7 @@ private:
     const Folder* targetFolder(const Step& step)
     {
         if (m_out)
-            return &mirrorOf(step.in ? step.in->below : NoFolders);
+            return &mirrorOf(below(step.in.get()));
         return step.in ? &step.in->folder : nullptr;
     }
 
@@ -1140,28 +1144,40 @@ private:
     // The folder under the output folder that mirrors below: each folder on
     // the way one this run made or a real one, never a link. The chain last
     // used is kept, so that the files of one folder make and open it once.
-    const Folder& mirrorOf(const std::vector<std::string>& below)
+    const Folder& mirrorOf(const std::vector<const std::string*>& below)
     {
         std::size_t same = 0;
-        while (same < m_mirror.size() && same < below.size() && m_mirror[same].first == below[same])
+        while (same < m_mirror.size() && same < below.size() && m_mirror[same].first == *below[same])
             ++same;
         m_mirror.erase(m_mirror.begin() + static_cast<std::ptrdiff_t>(same), m_mirror.end());
         for (std::size_t i = same; i < below.size(); ++i) {
+            const std::string& name = *below[i];
             const Folder& parent = m_mirror.empty() ? outRoot() : m_mirror.back().second;
             const FileIdentity into = parent.identity();
             try {
-                m_mirror.emplace_back(below[i],
-                                      Folder::Make(parent, below[i], NativePaths::Join(parent.path(), below[i])));
+                m_mirror.emplace_back(name, Folder::Make(parent, name, NativePaths::Join(parent.path(), name)));
             } catch (const FileError&) {
-                m_journal.wrote(into, below[i]);
+                m_journal.wrote(into, name);
                 throw;
             }
-            m_journal.wrote(into, below[i]);
+            m_journal.wrote(into, name);
         }
         return m_mirror.empty() ? outRoot() : m_mirror.back().second;
     }
 
-    static inline const std::vector<std::string> NoFolders;
+    // The names of the folders from the root down to folder (none for a
+    // file root), read off the listings on the way: a folder that kept a copy
+    // of them would make memory grow with the square of the depth.
+    const std::vector<const std::string*>& below(const WalkedFolder* folder) const
+    {
+        m_below.clear();
+        for (; folder && folder->parent; folder = folder->parent.get())
+            m_below.push_back(&folder->parent->entries[folder->place].name);
+        std::reverse(m_below.begin(), m_below.end());
+        return m_below;
+    }
+
+    mutable std::vector<const std::string*> m_below;
     std::string m_path; // the path of a file that is no projector, as it is reported
 
     const std::vector<std::string>& m_roots;

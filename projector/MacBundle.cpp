@@ -9,6 +9,7 @@
 #include "files/Utf8Path.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 #include <utility>
@@ -244,6 +245,15 @@ private:
 // own, so that neither clean-up takes the other's.
 const FolderTemporaryNames BundleTemporaryNames{NewBundleTemporaryName, NewBundleAsideName, IsBundleTemporaryName};
 
+bool outOfRoom(std::error_code reason)
+{
+#ifdef EDQUOT
+    if (reason == std::error_code(EDQUOT, std::generic_category()))
+        return true;
+#endif
+    return reason == std::errc::no_space_on_device;
+}
+
 // Bundles written side by side onto one name each find the other's bundle
 // there now and then, where they looked at another; each such find is a look
 // again, and a name that changes this often is given up on.
@@ -419,7 +429,15 @@ void PackMacProjector(const std::string& moviePath, const std::string& targetBun
     refuseOverlap(target, overlap, targetBundlePath);
 
     FolderTemporary temporary(*target.parent, targetBundlePath, BundleTemporaryNames, rules.bundleSeam);
-    BundleCopy(movie, moviePath).copyFolder(player, temporary.folder(), Level::Bundle, 0);
+    try {
+        BundleCopy(movie, moviePath).copyFolder(player, temporary.folder(), Level::Bundle, 0);
+    } catch (const FileError& error) {
+        // Out of room for another entry is a full disk, as out of bytes is:
+        // the entry's name inside the temporary, gone by then, tells nothing.
+        if (outOfRoom(error.reason()))
+            throw FileError::writeError(error.reason());
+        throw;
+    }
     SyncWritten(temporary.folder());
     rules.bundleSeam.step(FolderStep::Filled);
 

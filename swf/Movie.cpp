@@ -176,7 +176,8 @@ struct Decoders {
     std::size_t modelCount = 0;
     std::array<std::uint64_t, MostLiteralContexts / 64> literalsReady{};
     std::unique_ptr<unsigned char[]> dictionary;
-    std::size_t dictionarySize = 0;
+    std::size_t dictionaryRoom = 0; // allocated
+    std::size_t dictionarySize = 0; // the most a probe used
 };
 
 } // namespace detail
@@ -359,8 +360,11 @@ Decoding unpackLzma(ProbeSource& source, std::uint64_t offset, std::uint64_t siz
         }
         const std::size_t models = LzmaFixedModels + (LzmaLiteralModels << (decoder.prop.lc + decoder.prop.lp));
         if (decoders.modelCount < models) {
-            decoders.models.reset(new CLzmaProb[models]);
-            decoders.modelCount = models;
+            // As many as any properties call for, at once: only the tables
+            // set up are written, and so take memory, and blocks replaced as
+            // the counts grew would stay behind in the heap.
+            decoders.modelCount = LzmaFixedModels + LzmaLiteralModels * MostLiteralContexts;
+            decoders.models.reset(new CLzmaProb[decoders.modelCount]);
         }
         decoder.probs = decoders.models.get();
         decoder.numProbs = static_cast<UInt32>(models);
@@ -377,13 +381,19 @@ Decoding unpackLzma(ProbeSource& source, std::uint64_t offset, std::uint64_t siz
         if (!decoders.reused) {
             dictionary.resize(size);
             decoder.dic = dictionary.data();
-        } else if (decoders.dictionarySize < size) {
-            std::unique_ptr<unsigned char[]> larger(new unsigned char[size]);
-            if (decoder.dicPos > 0)
-                std::memcpy(larger.get(), decoders.dictionary.get(), decoder.dicPos);
-            decoders.dictionary = std::move(larger);
-            decoders.dictionarySize = size;
-            decoder.dic = decoders.dictionary.get();
+        } else {
+            if (decoders.dictionaryRoom < size) {
+                // The largest window there may be, at once, for the same
+                // reason: its pages are taken as the decoder writes them.
+                const std::size_t room = std::max(size, std::max<std::size_t>(maxWindow, 4096));
+                std::unique_ptr<unsigned char[]> larger(new unsigned char[room]);
+                if (decoder.dicPos > 0)
+                    std::memcpy(larger.get(), decoders.dictionary.get(), decoder.dicPos);
+                decoders.dictionary = std::move(larger);
+                decoders.dictionaryRoom = room;
+                decoder.dic = decoders.dictionary.get();
+            }
+            decoders.dictionarySize = std::max(decoders.dictionarySize, size);
         }
         decoder.dicBufSize = size;
     };

@@ -10,7 +10,9 @@
 #include <deque>
 #include <limits>
 #include <memory>
+#include <random>
 #include <unordered_map>
+#include <vector>
 
 namespace quendrel {
 
@@ -65,7 +67,40 @@ struct Candidate {
 struct Group {
     std::uint64_t at;
     std::uint32_t heap;
+    std::uint32_t record = None; // while a hold follows it: where its trail's end is noted
 };
+
+// A place on a tag stream that a hold followed to its end, and where the
+// stream leads from there: to its first End tag, which ends at to, or, with
+// no End tag on the way, on to the tag header at to (Far: the file ends in a
+// header). Which places are kept goes by a hash of the place, salted anew
+// for each scan, so that a file cannot lay its tags around them.
+struct Trail {
+    std::uint64_t at = Far; // Far: the slot is free
+    std::uint64_t to = 0;
+    std::uint32_t record = None; // until its hold ends
+    bool endTag = false;
+};
+
+// Where a stream that a hold followed led: the walks that met share one
+// record, the first of them.
+struct TrailEnd {
+    std::uint32_t parent;
+    bool endTag = false;
+    std::uint64_t to = 0;
+};
+
+constexpr std::size_t TrailSlots = std::size_t{1} << 14;
+constexpr std::size_t MostTrails = TrailSlots / 2;
+
+std::uint64_t mix(std::uint64_t x) noexcept
+{
+    x ^= x >> 30;
+    x *= 0xBF58476D1CE4E5B9u;
+    x ^= x >> 27;
+    x *= 0x94D049BB133111EBu;
+    return x ^ (x >> 31);
+}
 
 // What a waiting candidate, its place in the queue and a group of its own
 // take; a movie held also its facts.
@@ -262,7 +297,7 @@ private:
             return m_lastEnd;
         const std::uint32_t id = add(at, declared);
         queue(id);
-        pushGroup({firstTag, id});
+        pushGroup({firstTag, id, None});
         return at + 1;
     }
 
@@ -311,15 +346,31 @@ private:
 
     void walkTag()
     {
-        // Its header is read while it is the first byte wanted.
         const std::uint64_t at = m_groups.front().at;
+        Trail* const trail = trailAt(at);
+        // Its header is read while it is the first byte wanted.
         unsigned char header[6];
-        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof header, m_size - at));
+        const std::size_t n =
+            trail ? 0 : static_cast<std::size_t>(std::min<std::uint64_t>(sizeof header, m_size - at));
         if (n > 0)
             copy(at, header, n);
         Group group = popGroup();
-        while (!m_groups.empty() && m_groups.front().at == at)
-            group.heap = meld(group.heap, popGroup().heap);
+        while (!m_groups.empty() && m_groups.front().at == at) {
+            const Group other = popGroup();
+            group.heap = meld(group.heap, other.heap);
+            group.record = unite(group.record, other.record);
+        }
+        if (trail) {
+            const Trail known = *trail;
+            // A hold learns where that stream goes on from there, and the
+            // place is told of it at its end.
+            if (m_holding && record(group))
+                trail->record = group.record;
+            follow(group, known);
+            return;
+        }
+        if (m_holding)
+            mark(group, at);
         ++m_work.tagHeaders;
         // A header that the file cuts short ends past every candidate.
         std::uint64_t tagEnd = Far;
@@ -332,24 +383,173 @@ private:
                 tagEnd = at + 6 + u32(header + 2);
             endTag = (record >> 6) == EndTagCode;
         }
-        if (endTag && tagEnd != Far) {
-            // Its first End tag: a movie for the candidates that end with it.
-            while (group.heap != None) {
-                const std::uint32_t id = group.heap;
-                group.heap = popMin(id);
-                decide(id, m_candidates[id].end() == tagEnd ? Decision::Movie : Decision::Refused);
-            }
-            return;
+        if (endTag && tagEnd != Far)
+            endsAt(group, tagEnd);
+        else
+            passesTo(group, tagEnd);
+    }
+
+    // Its first End tag, ending at end: a movie for the candidates that end
+    // with it.
+    void endsAt(Group& group, std::uint64_t end)
+    {
+        while (group.heap != None) {
+            const std::uint32_t id = group.heap;
+            group.heap = popMin(id);
+            decide(id, m_candidates[id].end() == end ? Decision::Movie : Decision::Refused);
         }
-        // A tag that runs past a candidate's end, or ends there, is not its
-        // End tag.
-        while (group.heap != None && m_candidates[group.heap].end() <= tagEnd) {
+        trailEnds(group.record, true, end);
+    }
+
+    // Tags that are no End tag, up to the tag header at next: one that runs
+    // past a candidate's end, or ends there, is not its End tag.
+    void passesTo(Group& group, std::uint64_t next)
+    {
+        while (group.heap != None && m_candidates[group.heap].end() <= next) {
             const std::uint32_t id = group.heap;
             group.heap = popMin(id);
             decide(id, Decision::Refused);
         }
         if (group.heap != None)
-            pushGroup({tagEnd, group.heap});
+            pushGroup({next, group.heap, group.record});
+        else
+            trailEnds(group.record, false, next);
+    }
+
+    // A group come to a place that a hold passed: it goes where that stream
+    // went, without walking it again.
+    void follow(Group& group, const Trail& trail)
+    {
+        if (trail.endTag)
+            endsAt(group, trail.to);
+        else
+            passesTo(group, trail.to);
+    }
+
+    Trail* trailAt(std::uint64_t at)
+    {
+        if (m_trailCount == 0 || !kept(at))
+            return nullptr;
+        for (std::size_t i = slotOf(at);; i = (i + 1) % TrailSlots) {
+            Trail& trail = m_trails[i];
+            if (trail.at == Far)
+                return nullptr;
+            if (trail.at == at)
+                return trail.record == None ? &trail : nullptr;
+        }
+    }
+
+    bool kept(std::uint64_t at) const noexcept { return (mix(at ^ m_salt) & m_trailMask) == 0; }
+    std::size_t slotOf(std::uint64_t at) const noexcept
+    {
+        return static_cast<std::size_t>(mix(at ^ m_salt) >> 40) % TrailSlots;
+    }
+
+    // During a hold: the group's place kept, when it is one to keep, with the
+    // record where its walk's end will be noted.
+    void mark(Group& group, std::uint64_t at)
+    {
+        if (!kept(at))
+            return;
+        if (!m_trails) {
+            m_trails.reset(new Trail[TrailSlots]);
+            m_trailEnds.reserve(MostTrails);
+        }
+        if (m_trailCount >= MostTrails) {
+            thinTrails();
+            if (!kept(at))
+                return;
+        }
+        if (!record(group))
+            return;
+        std::size_t i = slotOf(at);
+        for (; m_trails[i].at != Far; i = (i + 1) % TrailSlots)
+            if (m_trails[i].at == at)
+                return;
+        m_trails[i] = Trail{at, 0, group.record, false};
+        ++m_trailCount;
+    }
+
+    // Whether the group has a record for its walk's end, or now has one.
+    bool record(Group& group)
+    {
+        if (group.record == None && m_trailEnds.size() < MostTrails) {
+            group.record = static_cast<std::uint32_t>(m_trailEnds.size());
+            m_trailEnds.push_back({group.record});
+        }
+        return group.record != None;
+    }
+
+    // The places before the search, which no group comes to again, let go;
+    // and, if that is not enough, every other place kept.
+    void thinTrails()
+    {
+        std::vector<Trail> ahead;
+        ahead.reserve(m_trailCount);
+        for (std::size_t i = 0; i < TrailSlots; ++i)
+            if (m_trails[i].at != Far && m_trails[i].at >= m_at)
+                ahead.push_back(m_trails[i]);
+        while (std::count_if(ahead.begin(), ahead.end(), [&](const Trail& trail) { return kept(trail.at); })
+               >= static_cast<std::ptrdiff_t>(MostTrails / 2))
+            m_trailMask = m_trailMask * 2 + 1;
+        std::fill_n(m_trails.get(), TrailSlots, Trail{});
+        m_trailCount = 0;
+        for (const Trail& trail : ahead) {
+            if (!kept(trail.at))
+                continue;
+            std::size_t i = slotOf(trail.at);
+            while (m_trails[i].at != Far)
+                i = (i + 1) % TrailSlots;
+            m_trails[i] = trail;
+            ++m_trailCount;
+        }
+    }
+
+    std::uint32_t trailRoot(std::uint32_t record)
+    {
+        while (m_trailEnds[record].parent != record) {
+            m_trailEnds[record].parent = m_trailEnds[m_trailEnds[record].parent].parent;
+            record = m_trailEnds[record].parent;
+        }
+        return record;
+    }
+
+    std::uint32_t unite(std::uint32_t a, std::uint32_t b)
+    {
+        if (a == None)
+            return b;
+        if (b == None)
+            return a;
+        a = trailRoot(a);
+        m_trailEnds[trailRoot(b)].parent = a;
+        return a;
+    }
+
+    void trailEnds(std::uint32_t record, bool endTag, std::uint64_t to)
+    {
+        if (record == None)
+            return;
+        TrailEnd& end = m_trailEnds[trailRoot(record)];
+        end.endTag = endTag;
+        end.to = to;
+    }
+
+    // At a hold's end every stream it followed has ended: the places kept
+    // learn where theirs went.
+    void settleTrails()
+    {
+        if (m_trailEnds.empty())
+            return;
+        for (std::size_t i = 0; i < TrailSlots; ++i) {
+            Trail& trail = m_trails[i];
+            if (trail.at == Far || trail.record == None)
+                continue;
+            const TrailEnd& end = m_trailEnds[trailRoot(trail.record)];
+            trail.endTag = end.endTag;
+            trail.to = end.to;
+            trail.record = None;
+        }
+        m_trailEnds.clear();
     }
 
     void decide(std::uint32_t id, Decision decision)
@@ -460,17 +660,23 @@ private:
     // waiting candidates fill it, the search holds back, and the tag streams
     // go on alone until every one is decided; the search then reads again
     // from where it stopped. Each hold reads at most the rest of the file
-    // again, and the next comes only when the room is full again.
+    // again, and the next comes only when the room is full again; the places
+    // it noted on the streams it followed send the candidates that come to
+    // them afterwards on to where those streams went, so that a later hold
+    // does not walk the same tags again.
     void makeRoom(std::size_t wanted)
     {
         if (used() + wanted <= m_room)
             return;
         ++m_work.holds;
         m_searching = false;
+        m_holding = true;
         while (!m_groups.empty()) {
             walkTag();
             emit();
         }
+        m_holding = false;
+        settleTrails();
         emit();
         m_searching = true;
     }
@@ -606,6 +812,15 @@ private:
     std::deque<std::uint32_t> m_queue; // in file order
     std::deque<Group> m_groups;
     std::unordered_map<std::uint32_t, MovieFacts> m_heldFacts;
+
+    // What the holds learnt: places on the streams they followed, in a
+    // table open to probing, and while a hold goes on the ends of its walks.
+    bool m_holding = false;
+    std::unique_ptr<Trail[]> m_trails;
+    std::size_t m_trailCount = 0;
+    std::uint64_t m_trailMask = 0;
+    std::uint64_t m_salt = std::random_device{}() | std::uint64_t{std::random_device{}()} << 32;
+    std::vector<TrailEnd> m_trailEnds;
 };
 
 } // namespace

@@ -69,6 +69,9 @@ Running startCli(const std::string& folder, const std::vector<std::string>& args
         ::dup2(errPipe[1], 2);
         for (int fd : {outPipe[0], outPipe[1], errPipe[0], errPipe[1]})
             ::close(fd);
+        // Opened before prepare may drop rights: a user without them may
+        // not reach the build folder, but may run the program.
+        const int program = ::open(QUENDREL_CLI, O_PATH | O_CLOEXEC);
         if (prepare)
             if (const int status = prepare(); status != 0)
                 ::_exit(status);
@@ -76,8 +79,8 @@ Running startCli(const std::string& folder, const std::vector<std::string>& args
         for (const auto& arg : args)
             argv.push_back(const_cast<char*>(arg.c_str()));
         argv.push_back(nullptr);
-        if (::chdir(folder.c_str()) == 0)
-            ::execv(QUENDREL_CLI, argv.data());
+        if (program >= 0 && ::chdir(folder.c_str()) == 0)
+            ::execveat(program, "", argv.data(), environ, AT_EMPTY_PATH);
         ::_exit(127);
     }
     ::close(outPipe[1]);

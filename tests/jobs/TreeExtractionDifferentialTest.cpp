@@ -346,33 +346,54 @@ private:
     std::string m_path;
 };
 
-class TreeExtractionDifferential : public ::testing::TestWithParam<int> {};
-
-TEST_P(TreeExtractionDifferential, EveryLookAheadWalksAsOneThreadDoes)
+// Walks the tree of seed under the limit of open files (0: as it is) on one
+// thread and each way that looks ahead: every ending must be the same.
+void walkEveryWay(std::uint32_t seed, rlim_t files)
 {
-    constexpr int SeedsEach = 5;
     const std::vector<std::pair<const char*, TreeRules>> ways = {
         {"the helpers the storage keeps busy", TreeRules{}},
         {"three helpers, six steps ahead", TreeRules{.lookAhead = 6, .helpers = 3}},
         {"eight helpers", TreeRules{.lookAhead = 512, .helpers = 8}},
     };
+    SCOPED_TRACE("seed " + std::to_string(seed) + ", open files " + std::to_string(files));
     Scratch dir;
+    const Ending alone = walk(seed, dir.file("alone"), files, TreeRules{.lookAhead = 0});
+    ASSERT_NE(alone.lines, "");
+    ASSERT_LT(alone.status, 3) << alone.lines;
     int run = 0;
+    for (const auto& [way, rules] : ways) {
+        SCOPED_TRACE(way);
+        const Ending ahead = walk(seed, dir.file(std::to_string(run++)), files, rules);
+        ASSERT_EQ(ahead.status, alone.status);
+        ASSERT_EQ(ahead.lines, alone.lines);
+        ASSERT_EQ(ahead.tree, alone.tree);
+    }
+}
+
+class TreeExtractionDifferential : public ::testing::TestWithParam<int> {};
+
+TEST_P(TreeExtractionDifferential, EveryLookAheadWalksAsOneThreadDoes)
+{
+    constexpr int SeedsEach = 5;
     for (int i = 0; i < SeedsEach; ++i) {
         const auto seed = static_cast<std::uint32_t>(GetParam() * SeedsEach + i);
-        for (const rlim_t files : {rlim_t{0}, rlim_t{18}, rlim_t{26}, rlim_t{40}}) {
-            SCOPED_TRACE("seed " + std::to_string(seed) + ", open files " + std::to_string(files));
-            const Ending alone = walk(seed, dir.file(std::to_string(run++)), files, TreeRules{.lookAhead = 0});
-            ASSERT_NE(alone.lines, "");
-            ASSERT_LT(alone.status, 3) << alone.lines;
-            for (const auto& [way, rules] : ways) {
-                SCOPED_TRACE(way);
-                const Ending ahead = walk(seed, dir.file(std::to_string(run++)), files, rules);
-                ASSERT_EQ(ahead.status, alone.status);
-                ASSERT_EQ(ahead.lines, alone.lines);
-                ASSERT_EQ(ahead.tree, alone.tree);
-            }
+        for (const rlim_t files : {rlim_t{0}, rlim_t{16}, rlim_t{18}, rlim_t{26}, rlim_t{40}}) {
+            walkEveryWay(seed, files);
+            if (HasFatalFailure())
+                return;
         }
+    }
+}
+
+// Trees that walked apart once, at 16 open files: a stale temporary that the
+// walk on one thread removed and the look-ahead left, the clean-up at a write
+// cut short by the limit.
+TEST(TreeExtractionDifferentialFound, TreesThatOnceWalkedApart)
+{
+    for (const std::uint32_t seed : {2129u, 2499u, 2974u}) {
+        walkEveryWay(seed, 16);
+        if (HasFatalFailure())
+            return;
     }
 }
 

@@ -10,6 +10,12 @@
 #include <functional>
 #include <map>
 
+#ifndef _WIN32
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
 using namespace quendrel;
 using namespace quendrel::test;
 namespace fs = std::filesystem;
@@ -271,6 +277,58 @@ TEST(TreeExtractionUnderAttack, TheTreeChangingMidWalkNeverMixesFilesNorLeadsThr
         for (const std::string& event : report.events)
             EXPECT_EQ(event.find("elsewhere"), std::string::npos) << event;
     }
+}
+#endif
+
+#ifndef _WIN32
+// A user at the limit of the processes and threads they may have: the walk
+// starts no helper, and walks, tells and writes as it does on one thread.
+TEST_F(TreeExtractionTest, WithoutThreadsToLookAheadTheWalkIsTheOneOnOneThread)
+{
+    const std::string out = dir.file("out");
+    const auto freshOut = [&] {
+        fs::remove_all(PathFromUtf8(out));
+        fs::create_directory(PathFromUtf8(out));
+        fs::permissions(PathFromUtf8(out), fs::perms::all);
+    };
+    freshOut();
+    RecordingReport alone;
+    RunTreeExtraction({root}, out, alone, TreeRules{.lookAhead = 0});
+    const auto written = treeOf(out);
+    freshOut();
+
+    // The limit holds for a user other than root only.
+    fs::permissions(PathFromUtf8(dir.path()), fs::perms::all);
+    const std::string told = dir.file("told");
+    const int status = ::fork();
+    if (status == 0) {
+        if (::getuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+            ::_exit(7);
+        const rlimit none{0, 0};
+        ::setrlimit(RLIMIT_NPROC, &none);
+        RecordingReport report;
+        try {
+            RunTreeExtraction({root}, out, report);
+        } catch (...) {
+            ::_exit(4);
+        }
+        std::string text;
+        for (const std::string& event : report.events)
+            text += event + "\n";
+        writeFile(told, Bytes(text.begin(), text.end()));
+        ::_exit(0);
+    }
+    int ended = 0;
+    ::waitpid(status, &ended, 0);
+    if (WIFEXITED(ended) && WEXITSTATUS(ended) == 7)
+        GTEST_SKIP() << "no other user to become";
+    ASSERT_TRUE(WIFEXITED(ended) && WEXITSTATUS(ended) == 0) << "wait status " << ended;
+    std::string expected;
+    for (const std::string& event : alone.events)
+        expected += event + "\n";
+    const Bytes text = readFile(told);
+    EXPECT_EQ(std::string(text.begin(), text.end()), expected);
+    EXPECT_EQ(treeOf(out), written);
 }
 #endif
 

@@ -8,6 +8,7 @@
 #include "FakeDesk.h"
 #include "files/FileError.h"
 #include "FileSizeLimit.h"
+#include "files/Folder.h"
 #include "files/InputFile.h"
 #include "files/OutputFile.h"
 #include "files/TemporaryName.h"
@@ -31,6 +32,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -478,3 +480,75 @@ TEST_F(FaultTest, NamedTemporaryOfALiveWriterOutlivesEveryCleanUp)
 }
 
 } // namespace
+
+namespace {
+
+// Takes every descriptor the process may still open but spare: what opens
+// next meets the limit of open files.
+class DescriptorsTaken {
+public:
+    explicit DescriptorsTaken(int spare)
+    {
+        const rlimit few{64, 64}; // quick to fill
+        ::setrlimit(RLIMIT_NOFILE, &few);
+        for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;)
+            m_held.push_back(fd);
+        for (int i = 0; i < spare && !m_held.empty(); ++i) {
+            ::close(m_held.back());
+            m_held.pop_back();
+        }
+    }
+    ~DescriptorsTaken() { giveBack(); }
+    void giveBack()
+    {
+        for (const int fd : m_held)
+            ::close(fd);
+        m_held.clear();
+    }
+
+private:
+    std::vector<int> m_held;
+};
+
+} // namespace
+
+TEST_F(FaultTest, StaleTemporaryIsRemovedWhateverTheDescriptorsLeft)
+{
+    // A write whose clean-up of the folder meets the limit of open files
+    // either fails with that limit or removes the temporary; the next write
+    // into the folder, with descriptors to spare, removes it in any case.
+    writeFile(dir.file("movie.swf"), bytesOf("movie"));
+    const std::string stale = dir.file(std::string(TemporaryPrefix) + "00000000000000bb" + TemporarySuffix);
+    // Named by its path, or in the folder held open, as a walk writes.
+    for (const bool inFolder : {false, true})
+    for (int spare = 0; spare <= 6; ++spare) {
+        SCOPED_TRACE(std::string(inFolder ? "in the folder" : "by path") + ", descriptors to spare: " +
+                     std::to_string(spare));
+        writeFile(stale, bytesOf("left by a killed run"));
+        const int status = inChild([&] {
+            const InputFile source(dir.file("movie.swf"));
+            const Folder folder(dir.path());
+            const auto write = [&](const InputFile& source) {
+                OutputFile target = inFolder ? OutputFile({folder, "game.swf", dir.file("game.swf")})
+                                             : OutputFile(dir.file("game.swf"));
+                target.copyFrom(source, 0, 5);
+                target.commit();
+            };
+            DescriptorsTaken taken(spare);
+            try {
+                write(source);
+                if (exists(stale))
+                    ::_exit(10); // written, the temporary left
+            } catch (const FileError& error) {
+                if (error.reason() != std::errc::too_many_files_open)
+                    ::_exit(11);
+            }
+            taken.giveBack();
+            write(source);
+            ::_exit(exists(stale) ? 12 : 0);
+        });
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        EXPECT_EQ(dir.entries(), (std::vector<std::string>{"game.swf", "movie.swf"}));
+    }
+}

@@ -24,6 +24,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <vector>
 
 #ifdef _WIN32
@@ -32,6 +33,9 @@
 #include <csignal>
 #include <fcntl.h>
 #include <grp.h>
+#include <pwd.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -633,6 +637,59 @@ TEST_F(MacBundleTest, OldBundleIsPutBackWhenTheNewOneCannotTakeItsName)
     EXPECT_EQ(contentsOf(dir.path()), before);
 }
 
+// What the exchange brought under the temporary's name in place of the old
+// bundle, and is none, goes back; where the name changes hands once more
+// meanwhile, it is still never left under a name that a clean-up takes.
+TEST_F(MacBundleTest, WhatIsExchangedInByMistakeIsNeverLeftToACleanUp)
+{
+    const std::string game = dir.file("game.app");
+    const auto photos = [&](const char* text) { makeTree(game, {{"2001/img.jpg", 'f', text, 0644}}); };
+    struct Case {
+        const char* what;
+        std::function<void()> meddle; // once the names are exchanged
+        std::multiset<std::string> kept; // every photo, wherever it is
+    };
+    const std::vector<Case> cases = {
+        {"the new bundle taken from the name",
+         [&] { fs::rename(PathFromUtf8(game), PathFromUtf8(dir.file("taken.app"))); },
+         {"photos"}},
+        {"the new bundle taken, more photos under the name",
+         [&] {
+             fs::rename(PathFromUtf8(game), PathFromUtf8(dir.file("taken.app")));
+             photos("more photos");
+         },
+         {"more photos", "photos"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        makeBundle("game.app", "the old movie");
+        int exchanged = 0;
+        const FolderSeam seam{false, [&](FolderStep step) {
+                                  if (step == FolderStep::Checked && exchanged == 0) {
+                                      fs::rename(PathFromUtf8(game), PathFromUtf8(dir.file("moved.app")));
+                                      photos("photos");
+                                  } else if (step == FolderStep::Exchanged && ++exchanged == 1) {
+                                      c.meddle();
+                                  }
+                              }};
+        EXPECT_EQ(errorOf([&] { PackMacProjector(moviePath, game, player, CliRules(seam).rules); }),
+                  "Replaced again and again by another writer: " + game);
+        RemoveStaleFolderTemporaries(Folder(dir.path()), IsBundleTemporaryName);
+        std::multiset<std::string> kept;
+        for (const auto& entry : fs::recursive_directory_iterator(PathFromUtf8(dir.path())))
+            if (entry.path().filename() == "img.jpg") {
+                const Bytes bytes = readFile(Utf8FromPath(entry.path()));
+                kept.emplace(bytes.begin(), bytes.end());
+            }
+        EXPECT_EQ(kept, c.kept);
+        EXPECT_EQ(readFile(game + "/2001/img.jpg"), bytesOf("photos")) << "back under its name";
+        EXPECT_EQ(movieIn(dir.file("moved.app")), bytesOf("the old movie"));
+        for (const std::string& name : dir.entries())
+            if (name != "Player.app" && name != "movie.swf")
+                fs::remove_all(PathFromUtf8(dir.file(name)));
+    }
+}
+
 // ------------------------------------------------------ faults from outside
 
 TEST_F(MacBundleTest, DiskFullHalfWayLeavesTheOldBundleWholeAndNoTemporary)
@@ -711,6 +768,88 @@ TEST_F(MacBundleTest, KilledRunLeavesOnlyWhatTheNextOneClearsAway)
     }
 }
 
+// Puts the calling process in a mount namespace of its own, where it may
+// mount: as root, or as a user through a user namespace of its own.
+bool inMountNamespaceOfItsOwn()
+{
+    const uid_t uid = ::geteuid();
+    const gid_t gid = ::getegid();
+    if (uid == 0) {
+        if (::unshare(CLONE_NEWNS) != 0)
+            return false;
+    } else {
+        if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
+            return false;
+        const auto put = [](const char* path, const std::string& text) {
+            FILE* file = std::fopen(path, "w");
+            const bool done = file && std::fputs(text.c_str(), file) >= 0;
+            return file && std::fclose(file) == 0 && done;
+        };
+        const auto same = [](unsigned id) { return std::to_string(id) + " " + std::to_string(id) + " 1"; };
+        if (!put("/proc/self/setgroups", "deny") || !put("/proc/self/uid_map", same(uid))
+            || !put("/proc/self/gid_map", same(gid)))
+            return false;
+    }
+    return ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+}
+
+// A folder mounted into an old bundle, or on a folder of a temporary's name,
+// lies outside what is removed, even one of the same file system: replacing
+// the bundle and clearing temporaries away leave what the mount shows alone.
+TEST_F(MacBundleTest, FolderMountedThereIsLeftAlone)
+{
+    const std::string game = dir.file("game.app");
+    const std::string outside = dir.file("outside");
+    makeTree(outside, {{"docs/file.txt", 'f', "irreplaceable", 0644}, {"docs", 'd', "", 0755}});
+    const Tree before = treeOf(outside);
+    const char* const mountPoints[] = {"game.app/Contents/Resources/data", ".quendrel-0123456789abcdef.app.tmp"};
+    for (const char* mountPoint : mountPoints) {
+        SCOPED_TRACE(mountPoint);
+        makeBundle("game.app", "the old movie");
+        fs::create_directories(PathFromUtf8(dir.file(mountPoint)));
+        constexpr int NoMounts = 77;
+        const int status = inChild([&] {
+            if (!inMountNamespaceOfItsOwn()
+                || ::mount(outside.c_str(), dir.file(mountPoint).c_str(), nullptr, MS_BIND, nullptr) != 0)
+                ::_exit(NoMounts);
+            PackMacProjector(moviePath, game, player, CliRules().rules);
+        });
+        if (WIFEXITED(status) && WEXITSTATUS(status) == NoMounts)
+            GTEST_SKIP() << "no mount namespace to mount a folder in";
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(treeOf(outside), before);
+        EXPECT_EQ(movieIn(game), movie);
+        for (const std::string& name : dir.entries())
+            if (name != "Player.app" && name != "movie.swf" && name != "outside")
+                fs::remove_all(PathFromUtf8(dir.file(name)));
+    }
+}
+
+// A file system out of room for another file or folder is a full disk, as
+// one out of bytes is, whichever entry of the copy meets it: a name inside
+// the temporary, gone by then, would tell the user nothing.
+TEST_F(MacBundleTest, FileSystemOutOfEntriesIsAFullDisk)
+{
+    constexpr int NoMounts = 77;
+    const std::string small = dir.file("small");
+    fs::create_directory(PathFromUtf8(small));
+    const int status = inChild([&] {
+        // Room for the folder itself, an old bundle and part of the copy.
+        if (!inMountNamespaceOfItsOwn() || ::mount("none", small.c_str(), "tmpfs", 0, "nr_inodes=12") != 0)
+            ::_exit(NoMounts);
+        makeTree(small + "/game.app", {{"Contents/Resources/movie.swf", 'f', "the old movie", 0644}});
+        const Tree before = contentsOf(small);
+        const std::string error =
+            errorOf([&] { PackMacProjector(moviePath, small + "/game.app", player, CliRules().rules); });
+        if (error != "Stream write error")
+            std::fprintf(stderr, "%s\n", error.c_str());
+        ::_exit(error == "Stream write error" && contentsOf(small) == before ? 0 : 1);
+    });
+    if (WIFEXITED(status) && WEXITSTATUS(status) == NoMounts)
+        GTEST_SKIP() << "no mount namespace to mount a small file system in";
+    EXPECT_EQ(status, 0);
+}
+
 TEST_F(MacBundleTest, OnlyOurOwnTemporariesAreEverRemoved)
 {
     const std::string outside = dir.file("outside");
@@ -753,6 +892,53 @@ TEST_F(MacBundleTest, OnlyOurOwnTemporariesAreEverRemoved)
     RemoveStaleFolderTemporaries(Folder(dir.path()), IsBundleTemporaryName);
     EXPECT_FALSE(exists(dir.file(live)));
     EXPECT_EQ(readFile(outside + "/keep"), bytesOf("kept"));
+}
+
+// Whoever may rename a folder of the user's in the target's folder can give
+// it a temporary's name: there a clean-up would empty a folder that its
+// owner alone could. Only where no one else may rename the user's entries
+// are stale temporaries cleared away.
+TEST_F(MacBundleTest, NoCleanUpWhereOthersMayRenameTheUsersFolders)
+{
+    const uid_t self = ::geteuid(), other = 65534;
+    const gid_t own = ::getegid(), others = 65534;
+    // A group of the user's own, as most systems give each user, is no one
+    // else's to write with.
+    const struct passwd* user = ::getpwuid(self);
+    const struct group* group = ::getgrgid(own);
+    const bool ownGroupAlone =
+        user && group && std::string(group->gr_name) == user->pw_name
+        && (!group->gr_mem[0] || (std::string(group->gr_mem[0]) == user->pw_name && !group->gr_mem[1]));
+    struct Case {
+        const char* what;
+        uid_t owner;
+        gid_t group;
+        mode_t mode;
+        bool cleared;
+    };
+    const Case cases[] = {
+        {"the user's own", self, own, 0755, true},
+        {"anyone's to write into, but sticky, as /tmp", self, own, 01777, true},
+        {"anyone's to write into", self, own, 0777, false},
+        {"the user's own group's to write into", self, own, 0775, true},
+        {"another group's to write into", self, others, 0775, false},
+        {"another user's, sticky", other, others, 01777, false},
+        {"another user's, the user allowed to write into it", other, others, 0777, false},
+    };
+    for (const Case& c : cases) {
+        if ((self != 0 && (c.owner != self || c.group != own)) || (c.group == own && c.mode == 0775 && !ownGroupAlone))
+            continue; // only root can give a folder to others; a group of the user's that others share is one of theirs
+        SCOPED_TRACE(c.what);
+        const std::string shared = dir.file("shared");
+        const std::string renamed = shared + "/.quendrel-0123456789abcdef.app.tmp";
+        makeTree(renamed, {{"2001/img.jpg", 'f', "irreplaceable", 0644}});
+        ASSERT_EQ(::chown(shared.c_str(), c.owner, c.group), 0);
+        ASSERT_EQ(::chmod(shared.c_str(), c.mode), 0);
+        EXPECT_EQ(inChild([&] { PackMacProjector(moviePath, shared + "/game.app", player, CliRules().rules); }), 0);
+        EXPECT_EQ(exists(renamed + "/2001/img.jpg"), !c.cleared);
+        EXPECT_EQ(movieIn(shared + "/game.app"), movie);
+        fs::remove_all(PathFromUtf8(shared));
+    }
 }
 
 TEST_F(MacBundleTest, CleanUpInAnotherRunCannotTakeTheBundleFromItsWriter)

@@ -7,8 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#ifdef __linux__
+#include <malloc.h>
+#endif
+
+#include <fstream>
 #include <functional>
 #include <random>
+#include <string>
 
 using namespace quendrel;
 using namespace quendrel::test;
@@ -391,6 +397,102 @@ TEST(MovieScanTest, WorkGrowsWithTheFileAloneOnHostileShapes)
         linear("LZMA models set up", small.scan.lzmaModels, large.scan.lzmaModels, 1024);
         EXPECT_EQ(large.scan.bytesRead, large.reads);
         EXPECT_EQ(large.scan.holds, 0u);
+    }
+}
+
+#ifdef __linux__
+// A figure of this process's memory from /proc/self/status, in bytes: VmRSS
+// now, VmHWM its peak since /proc/self/clear_refs was last given "5".
+std::uint64_t memoryFigure(const std::string& field)
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind(field + ":", 0) == 0)
+            return std::stoull(line.substr(field.size() + 1)) << 10;
+    return 0;
+}
+
+TEST(MovieScanTest, MemoryStaysBoundedWithAllItHoldsFullAtOnce)
+{
+#ifdef QUENDREL_SANITIZED
+    GTEST_SKIP() << "the sanitizers' own memory hides the scan's";
+#else
+    // Stored candidates enough to all but fill the waiting room wait, on one
+    // chain of 15-byte tags, over a ZWS movie in a long tag whose LZMA
+    // properties call for 4096 tables of literal models and whose dictionary
+    // fills MaxLzmaWindow. What the scan adds to this process must leave the
+    // program 4 of the 32 MiB that a scan may take.
+    LzmaOptions lzma;
+    lzma.lc = 8;
+    lzma.lp = 4;
+    lzma.pb = 0;
+    lzma.dictionary = 1u << 25;
+    const Bytes movie =
+        swfMovie("ZWS", swfBody({}, {{87, Bytes(MaxLzmaWindow + (1 << 20), 0)}, showFrame(), endTag()}), 13, -1, lzma);
+    const std::uint64_t candidates = ScanRules{}.waitingRoom / 32;
+    const std::uint32_t declared = 12u << 20;
+    Bytes tag(15, 0), filler(15, 0), longTag(6);
+    putBytes(tag, 0, 87 << 6 | 13, 2);
+    const Bytes header = swfHeader("FWS", 10, declared);
+    std::copy(header.begin(), header.end(), tag.begin() + 2);
+    putBytes(filler, 0, 87 << 6 | 13, 2);
+    putBytes(longTag, 0, 87 << 6 | 0x3F, 2);
+    putBytes(longTag, 2, movie.size(), 4);
+    const std::uint64_t chainEnd = candidates * tag.size(), movieAt = chainEnd + longTag.size();
+    const std::uint64_t size = chainEnd + declared + (1 << 20) / 15 * 15;
+    // The file is made as it is read, so that only the scan's own memory grows.
+    const ReadBytes read = [&](std::uint64_t offset, unsigned char* buffer, std::size_t n) {
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::uint64_t at = offset + i;
+            buffer[i] = at < chainEnd  ? tag[at % 15]
+                        : at < movieAt ? longTag[at - chainEnd]
+                        : at - movieAt < movie.size() ? movie[at - movieAt]
+                                                       : filler[(at - movieAt - movie.size()) % 15];
+        }
+    };
+    // What the heap holds free is given back first, so that the scan's
+    // memory shows even where it reuses the heap's.
+    ::malloc_trim(0);
+    if (!(std::ofstream("/proc/self/clear_refs") << "5"))
+        GTEST_SKIP() << "no way to reset the peak of this process's memory";
+    const std::uint64_t before = memoryFigure("VmRSS");
+    ScanWork work;
+    ScanRules rules;
+    rules.work = &work;
+    std::vector<std::uint64_t> found;
+    ScanMovies(read, size, [&](const FoundMovie& m) { found.push_back(m.offset); }, rules);
+    const std::uint64_t grown = memoryFigure("VmHWM") - before;
+    EXPECT_EQ(found, std::vector<std::uint64_t>{movieAt});
+    EXPECT_EQ(work.holds, 0u); // the room held them all
+    EXPECT_GT(work.lzmaModels, 4096u * 768);
+    EXPECT_LE(grown, std::uint64_t{28} << 20) << (grown >> 10) << " KiB";
+#endif
+}
+#endif
+
+TEST(MovieScanTest, ARoomFilledOverAndOverCostsTheFileOnce)
+{
+    // FWS headers in 15-byte tags, each declaring half the file: every one
+    // waits on the one tag stream for half the file, and a small room fills
+    // every few thousand of them. A hold follows the stream to the furthest
+    // end; the candidates that come after it go where it noted the stream
+    // goes, rather than walking it again with each hold. Counted at two
+    // sizes, a small window making each read again cheap.
+    for (const std::size_t size : {std::size_t{2} << 20, std::size_t{8} << 20}) {
+        SCOPED_TRACE(size);
+        const Bytes file = falseHeadersInTags(size);
+        std::uint64_t reads = 0;
+        const MemoryReader memory{file, &reads};
+        ScanWork work;
+        ScanRules rules;
+        rules.work = &work;
+        rules.window = 64 << 10;
+        rules.waitingRoom = 256 << 10;
+        ScanMovies(
+            memory.reader(), file.size(), [](const FoundMovie& movie) { ADD_FAILURE() << Describe(movie); }, rules);
+        EXPECT_GE(work.holds, 5u);
+        EXPECT_LE(reads, 3 * size);
+        EXPECT_LE(work.tagHeaders, 0.15 * size);
     }
 }
 

@@ -17,6 +17,7 @@ enum class FolderStep {
     Made,           // the temporary exists, not yet held by its writer
     Filled,         // the temporary is complete, not yet in place (its writer's step)
     Checked,        // the old folder is looked at and held, not yet put aside
+    Exchanged,      // the names are exchanged, what came aside not yet looked at
     BetweenRenames, // the old folder is aside, the new one not yet in place
     Placed,         // the new folder is in place, the old one not yet removed
 };
@@ -68,7 +69,10 @@ public:
     // what replaceable refuses): the caller looks again. Throws "Cannot
     // create file T: REASON" when the system refuses the renames; the old one
     // is then there as it was, and the temporary is removed by the
-    // destructor.
+    // destructor. Throws "Replaced again and again by another writer: T"
+    // where the name changed hands twice around an exchange: what came under
+    // the temporary's name goes back, or aside where the name is taken,
+    // never left to a clean-up.
     bool putInPlace(const std::string& name, const Folder* old,
                     const std::function<bool(const Folder&)>& replaceable);
 
@@ -81,7 +85,11 @@ private:
 // Removes the temporaries in folder that isTemporary names and no live
 // writer holds, with everything in them, never following a link out of them.
 // Nothing else is ever removed: not a file or a link of such a name, nor any
-// other name.
+// other name, nor a folder mounted there. On POSIX systems nothing is removed
+// from a folder where another user may rename this user's entries (one of
+// another owner, or that others may write into without the sticky bit, a
+// group of the user's alone aside): a folder of the user's may bear such a
+// name.
 void RemoveStaleFolderTemporaries(const Folder& folder, bool (*isTemporary)(std::string_view name));
 
 } // namespace quendrel

@@ -95,7 +95,8 @@ ExtractResult ExtractMacMovie(const std::string& bundlePath, const std::string& 
 // can exchange two names, else by moving the old bundle aside and back on
 // failure. The old bundle is then removed. Any failure leaves an existing
 // bundle whole and no temporary behind. A kill leaves at most a temporary
-// that the next bundle written into that folder removes; where the names
+// that the next bundle written into that folder removes (see
+// RemoveStaleFolderTemporaries for the folders it is left in); where the names
 // cannot be exchanged, a kill between moving the old bundle aside and the new
 // one in leaves the old one as .quendrel-<16 hex>.app.old, which is never
 // removed.
@@ -116,7 +117,8 @@ ExtractResult ExtractMacMovie(const std::string& bundlePath, const std::string& 
 //   "Not a file, folder or symbolic link: P" for a FIFO, device or socket;
 //   "Cannot copy the symbolic link P" where a link cannot be made again (on
 //   Windows, without the privilege to make links);
-//   "Stream write error" for a full disk; "Cannot create file T" where the
+//   "Stream write error" for a full disk, out of bytes or of room for
+//   another file or folder; "Cannot create file T" where the
 //   bundle cannot be put in place (on Windows, a file of the old bundle that
 //   another program holds open may keep the old bundle from moving).
 void PackMacProjector(const std::string& moviePath, const std::string& targetBundlePath,
@@ -140,6 +142,8 @@ inline constexpr int MaxBundleDepth = 128;
 
 // The first bundle written into a folder removes the temporaries of bundles
 // there that no live writer holds (RemoveStaleFolderTemporaries with
-// IsBundleTemporaryName), once per process: nothing else is ever removed.
+// IsBundleTemporaryName), once per process: nothing else is ever removed,
+// and on POSIX systems nothing from a folder where another user may rename
+// this user's entries.
 
 } // namespace quendrel

@@ -35,8 +35,13 @@ struct ScanRules {
     // What the stored candidates whose tag streams have not yet ended, and
     // the movies found behind them, may take. When they fill it the scan
     // holds back until all of them are decided, and then reads again from
-    // where it stopped.
-    std::size_t waitingRoom = std::size_t{8} << 20;
+    // where it stopped; what the streams it followed then do is noted at
+    // places along them, so that later candidates on them are not walked
+    // over the same tags again. With the window and what the LZMA decoder may keep
+    // (its models for 4096 literal contexts, 6 MiB, and a dictionary of
+    // MaxLzmaWindow), a scan stays within 28 MiB, leaving the program 4 of
+    // the 32 it may take.
+    std::size_t waitingRoom = std::size_t{3} << 20;
 };
 
 // Finds the movies in the size bytes that read gives, by their signatures,
