@@ -56,14 +56,14 @@ void line(std::ostream& out, fmt::format_string<T...> text, T&&... fields)
 std::string usage()
 {
     std::string text = texts::UsageHead;
-    for (const OptionSpec& spec : OptionTable) {
-        std::string names = spec.shortName.empty() ? std::string(spec.name)
-                                                   : fmt::format("{}, {}", spec.shortName, spec.name);
-        if (spec.takesValue())
-            names = fmt::format("{} {}", names, spec.value);
-        for (std::size_t i = 0; i < spec.help.size(); ++i)
+    for (const CommandOption& option : OptionTable) {
+        std::string names = option.shortName.empty() ? std::string(option.name)
+                                                   : fmt::format("{}, {}", option.shortName, option.name);
+        if (option.takesValue())
+            names = fmt::format("{} {}", names, option.value);
+        for (std::size_t i = 0; i < option.help.size(); ++i)
             text += fmt::format("  {:<{}}{}\n", i == 0 ? names : std::string(), texts::UsageHelpColumn - 2,
-                                spec.help[i]);
+                                option.help[i]);
     }
     return text + texts::UsageTail;
 }
@@ -77,7 +77,7 @@ void refuseEmptyOrUnwantedValues(const std::vector<std::string>& words)
         if (!word.starts_with("--") || equals == std::string::npos)
             continue;
         const std::string_view name = std::string_view(word).substr(0, equals);
-        if (const OptionSpec* spec = FindOption(name); spec && !spec->takesValue())
+        if (const CommandOption* option = FindOption(name); option && !option->takesValue())
             throw problem(texts::TakesNoValue, fmt::arg("option", name));
         if (equals + 1 == word.size())
             throw problem(texts::NeedsValue, fmt::arg("option", name));
@@ -109,17 +109,17 @@ std::optional<std::string> valueOf(const CLI::Option* given, const std::vector<s
 
 // An option given to a command that has no use for it: "--scan belongs to
 // extract and info".
-void belongsTo(const OptionSpec& spec, const CLI::Option* given, const std::string& command)
+void belongsTo(const CommandOption& option, const CLI::Option* given, const std::string& command)
 {
-    if (given->count() > 0 && !command.empty() && !spec.commands.empty() && !spec.belongsTo(command))
+    if (given->count() > 0 && !command.empty() && !option.commands.empty() && !option.belongsTo(command))
         throw problem(texts::BelongsTo, fmt::arg("option", given->get_name()),
-                      fmt::arg("commands", fmt::join(spec.commands, " and ")));
+                      fmt::arg("commands", fmt::join(option.commands, " and ")));
 }
 
 // The names CLI11 takes for an option: "-r,--recursive".
-std::string namesOf(const OptionSpec& spec)
+std::string namesOf(const CommandOption& option)
 {
-    return spec.shortName.empty() ? std::string(spec.name) : fmt::format("{},{}", spec.shortName, spec.name);
+    return option.shortName.empty() ? std::string(option.name) : fmt::format("{},{}", option.shortName, option.name);
 }
 
 Options parse(const std::vector<std::string>& args)
@@ -146,14 +146,14 @@ Options parse(const std::vector<std::string>& args)
     std::array<std::vector<std::string>, OptionTable.size()> values;
     std::array<bool, OptionTable.size()> set{};
     for (std::size_t i = 0; i < OptionTable.size(); ++i) {
-        const OptionSpec& spec = OptionTable[i];
-        if (spec.takesValue())
-            given[i] = app.add_option(namesOf(spec), values[i])
+        const CommandOption& option = OptionTable[i];
+        if (option.takesValue())
+            given[i] = app.add_option(namesOf(option), values[i])
                            ->expected(0, 1)
                            ->allow_extra_args(false)
                            ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
         else
-            given[i] = app.add_flag(namesOf(spec), set[i]);
+            given[i] = app.add_flag(namesOf(option), set[i]);
     }
     for (std::string_view name : Commands) {
         CLI::App* command = app.add_subcommand(std::string(name));

@@ -16,7 +16,7 @@
 namespace {
 
 using quendrel::cli::Commands;
-using quendrel::cli::OptionSpec;
+using quendrel::cli::CommandOption;
 using quendrel::cli::OptionTable;
 
 std::string readSource(const std::string& path)
@@ -46,9 +46,9 @@ std::set<std::string> wordsOf(const std::string& text)
     return words;
 }
 
-std::set<std::string> commandsOf(const OptionSpec& spec)
+std::set<std::string> commandsOf(const CommandOption& option)
 {
-    return {spec.commands.begin(), spec.commands.end()};
+    return {option.commands.begin(), option.commands.end()};
 }
 
 TEST(OptionTable, ManPageDescribesEachOptionWithItsValueAndCommands)
@@ -76,20 +76,20 @@ TEST(OptionTable, ManPageDescribesEachOptionWithItsValueAndCommands)
         if (name != "--") // the end of options, which is no option
             described.insert(name);
     std::set<std::string> tabled;
-    for (const OptionSpec& spec : OptionTable)
-        tabled.insert(std::string(spec.name));
+    for (const CommandOption& option : OptionTable)
+        tabled.insert(std::string(option.name));
     EXPECT_EQ(described, tabled);
 
-    for (const OptionSpec& spec : OptionTable) {
-        SCOPED_TRACE(std::string(spec.name));
-        const auto& [head, next] = items[std::string(spec.name)];
+    for (const CommandOption& option : OptionTable) {
+        SCOPED_TRACE(std::string(option.name));
+        const auto& [head, next] = items[std::string(option.name)];
         const std::vector<std::string> names = optionsIn(head);
-        std::set<std::string> expected{std::string(spec.name)};
-        if (!spec.shortName.empty())
-            expected.insert(std::string(spec.shortName));
+        std::set<std::string> expected{std::string(option.name)};
+        if (!option.shortName.empty())
+            expected.insert(std::string(option.shortName));
         EXPECT_EQ(std::set<std::string>(names.begin(), names.end()), expected) << head;
-        if (spec.takesValue()) {
-            std::string value(spec.value);
+        if (option.takesValue()) {
+            std::string value(option.value);
             for (char& c : value)
                 c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
             EXPECT_NE(head.find("\" " + value), std::string::npos) << head;
@@ -102,7 +102,7 @@ TEST(OptionTable, ManPageDescribesEachOptionWithItsValueAndCommands)
             for (std::sregex_iterator it(next.begin(), next.end(), word), end; it != end; ++it)
                 if (it->str() != "RB")
                     said.insert(it->str());
-            EXPECT_EQ(said, commandsOf(spec)) << next;
+            EXPECT_EQ(said, commandsOf(option)) << next;
         }
     }
 }
@@ -129,14 +129,14 @@ TEST(OptionTable, CompletionOffersEachCommandItsOptionsAndValuesTheirFiles)
     for (std::string_view command : Commands) {
         SCOPED_TRACE(std::string(command));
         std::set<std::string> expected{"--help", "--"};
-        for (const OptionSpec& spec : OptionTable) {
-            beforeCommand.insert(std::string(spec.name));
-            if (!spec.belongsTo(command))
+        for (const CommandOption& option : OptionTable) {
+            beforeCommand.insert(std::string(option.name));
+            if (!option.belongsTo(command))
                 continue;
-            expected.insert(std::string(spec.name));
-            if (!spec.shortName.empty()) {
-                expected.insert(std::string(spec.shortName));
-                beforeCommand.insert(std::string(spec.shortName));
+            expected.insert(std::string(option.name));
+            if (!option.shortName.empty()) {
+                expected.insert(std::string(option.shortName));
+                beforeCommand.insert(std::string(option.shortName));
             }
         }
         EXPECT_EQ(listed(std::string(command)), expected);
@@ -146,9 +146,9 @@ TEST(OptionTable, CompletionOffersEachCommandItsOptionsAndValuesTheirFiles)
     // The options that take a value: each completes its value, and the
     // search for the command steps over it.
     std::set<std::string> valued;
-    for (const OptionSpec& spec : OptionTable)
-        if (spec.takesValue())
-            valued.insert(std::string(spec.name));
+    for (const CommandOption& option : OptionTable)
+        if (option.takesValue())
+            valued.insert(std::string(option.name));
     std::set<std::string> completed;
     static const std::regex arm(R"(\n\s*(--[a-z]+)\)\n\s*_filedir)");
     for (std::sregex_iterator it(script.begin(), script.end(), arm), end; it != end; ++it)

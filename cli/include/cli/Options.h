@@ -12,7 +12,7 @@ namespace quendrel::cli {
 
 inline constexpr std::array<std::string_view, 3> Commands = {"extract", "pack", "info"};
 
-struct OptionSpec {
+struct CommandOption {
     std::string_view name;      // "--recursive"
     std::string_view shortName; // "-r", or none
     std::string_view value;     // what it takes ("DIR"), or none: a flag
@@ -59,7 +59,7 @@ inline constexpr std::string_view HelpHelp[] = {"show this text"};
 
 } // namespace options
 
-inline constexpr std::array<OptionSpec, 7> OptionTable = {{
+inline constexpr std::array<CommandOption, 7> OptionTable = {{
     {"--out", {}, "DIR", options::ExtractAndPack, options::OutHelp},
     {"--player", {}, "PLAYER", options::Pack, options::PlayerHelp},
     {"--recursive", "-r", {}, options::Extract, options::RecursiveHelp},
@@ -70,9 +70,9 @@ inline constexpr std::array<OptionSpec, 7> OptionTable = {{
 }};
 
 // The option of that name, long or short; nullptr for none.
-constexpr const OptionSpec* FindOption(std::string_view name) noexcept
+constexpr const CommandOption* FindOption(std::string_view name) noexcept
 {
-    for (const OptionSpec& option : OptionTable)
+    for (const CommandOption& option : OptionTable)
         if (option.name == name || (!option.shortName.empty() && option.shortName == name))
             return &option;
     return nullptr;
