@@ -8,7 +8,6 @@
 
 #include <fstream>
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -27,14 +26,55 @@ std::string readSource(const std::string& path)
     return text.str();
 }
 
-// The words of a roff line that are options: "\-\-out" is --out.
+// The words of a roff line that are options: "\-\-out" is --out, "\-r"
+// is -r, and "\-\-" alone the end of options.
 std::vector<std::string> optionsIn(const std::string& line)
 {
     std::vector<std::string> found;
-    static const std::regex option(R"((\\-\\-[a-z]+|\\-[a-z]\b|\\-\\-(?=\s|$)))");
-    for (std::sregex_iterator it(line.begin(), line.end(), option), end; it != end; ++it)
-        found.push_back(std::regex_replace(it->str(), std::regex(R"(\\-)"), "-"));
+    const auto lower = [](char c) { return c >= 'a' && c <= 'z'; };
+    for (std::size_t at = line.find("\\-"); at != std::string::npos; at = line.find("\\-", at)) {
+        std::string option = "-";
+        at += 2;
+        if (line.compare(at, 2, "\\-") == 0) {
+            option += '-';
+            at += 2;
+        }
+        const std::size_t start = at;
+        while (at < line.size() && lower(line[at]))
+            ++at;
+        option += line.substr(start, at - start);
+        // A short option is one letter; "\-\-" stands alone.
+        if ((option.size() == 2 && option != "--") || (option.size() > 2 && option[1] == '-')
+            || (option == "--" && (at == line.size() || line[at] == ' ')))
+            found.push_back(option);
+    }
     return found;
+}
+
+// The lower-case words of a line.
+std::vector<std::string> lowerWordsOf(const std::string& line)
+{
+    std::vector<std::string> words(1);
+    for (char c : line) {
+        if (c >= 'a' && c <= 'z')
+            words.back() += c;
+        else if (!words.back().empty())
+            words.emplace_back();
+    }
+    if (words.back().empty())
+        words.pop_back();
+    return words;
+}
+
+// The text between the first `open` after `from` and the `close` after it.
+std::string between(const std::string& text, const std::string& open, const std::string& close,
+                    std::size_t from = 0)
+{
+    const std::size_t start = text.find(open, from);
+    if (start == std::string::npos)
+        return {};
+    const std::size_t end = text.find(close, start + open.size());
+    return end == std::string::npos ? std::string() : text.substr(start + open.size(), end - start - open.size());
 }
 
 std::set<std::string> wordsOf(const std::string& text)
@@ -98,10 +138,8 @@ TEST(OptionTable, ManPageDescribesEachOptionWithItsValueAndCommands)
         // are the table's.
         if (next.starts_with(".RB ( ")) {
             std::set<std::string> said;
-            static const std::regex word(R"([a-z]+)");
-            for (std::sregex_iterator it(next.begin(), next.end(), word), end; it != end; ++it)
-                if (it->str() != "RB")
-                    said.insert(it->str());
+            for (const std::string& word : lowerWordsOf(next.substr(4)))
+                said.insert(word);
             EXPECT_EQ(said, commandsOf(option)) << next;
         }
     }
@@ -110,17 +148,9 @@ TEST(OptionTable, ManPageDescribesEachOptionWithItsValueAndCommands)
 TEST(OptionTable, CompletionOffersEachCommandItsOptionsAndValuesTheirFiles)
 {
     const std::string script = readSource("packaging/quendrel-cli.bash-completion");
-    const auto listed = [&](const std::string& key) {
-        const std::smatch match = [&] {
-            std::smatch m;
-            std::regex_search(script, m, std::regex("\\[" + key + "\\]=\"([^\"]*)\""));
-            return m;
-        }();
-        return wordsOf(match.empty() ? std::string() : match[1].str());
-    };
-    std::smatch commands;
-    ASSERT_TRUE(std::regex_search(script, commands, std::regex(R"re(local commands="([^"]*)")re")));
-    EXPECT_EQ(wordsOf(commands[1].str()), std::set<std::string>(Commands.begin(), Commands.end()));
+    const auto listed = [&](const std::string& key) { return wordsOf(between(script, "[" + key + "]=\"", "\"")); };
+    EXPECT_EQ(wordsOf(between(script, "local commands=\"", "\"")),
+              std::set<std::string>(Commands.begin(), Commands.end()));
 
     // Each command: every option of its own by each of its names, --help
     // and the end of options. Before any command: every option, and the
@@ -149,17 +179,28 @@ TEST(OptionTable, CompletionOffersEachCommandItsOptionsAndValuesTheirFiles)
     for (const CommandOption& option : OptionTable)
         if (option.takesValue())
             valued.insert(std::string(option.name));
+    // The arms of "case $prev in": "--out)" and the lines up to ";;".
     std::set<std::string> completed;
-    static const std::regex arm(R"(\n\s*(--[a-z]+)\)\n\s*_filedir)");
-    for (std::sregex_iterator it(script.begin(), script.end(), arm), end; it != end; ++it)
-        completed.insert((*it)[1].str());
+    const std::string arms = between(script, "case $prev in", "esac");
+    std::istringstream armLines(arms);
+    for (std::string line; std::getline(armLines, line);) {
+        const std::size_t start = line.find_first_not_of(' ');
+        if (start != std::string::npos && line.compare(start, 2, "--") == 0 && line.back() == ')')
+            completed.insert(line.substr(start, line.size() - 1 - start));
+    }
     EXPECT_EQ(completed, valued);
-    std::smatch skip;
-    ASSERT_TRUE(std::regex_search(script, skip, std::regex(R"(\n\s*((?:--[a-z]+ \| )*--[a-z]+)\) \(\(i\+\+\)\) ;;)")));
-    std::string names = skip[1].str();
-    for (std::size_t at; (at = names.find(" | ")) != std::string::npos;)
-        names.replace(at, 3, " ");
-    EXPECT_EQ(wordsOf(names), valued);
+    // The loop that finds the command: "--out | --player) ((i++)) ;;".
+    const std::string loop = between(script, "for ((i = 1;", "done");
+    std::istringstream loopLines(loop);
+    std::set<std::string> skipped;
+    for (std::string line; std::getline(loopLines, line);)
+        if (line.find("((i++))") != std::string::npos) {
+            std::istringstream words(line.substr(0, line.find(')')));
+            for (std::string word; words >> word;)
+                if (word != "|")
+                    skipped.insert(word);
+        }
+    EXPECT_EQ(skipped, valued);
 }
 
 } // namespace
