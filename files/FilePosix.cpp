@@ -143,7 +143,7 @@ InputFile::InputFile(const std::string& path, InputSharing) : m_impl(std::make_u
     hold(path, m_impl->fd, m_impl->st, ::open(path.c_str(), InputFlags));
 }
 
-InputFile::InputFile(const Folder& folder, const std::string& name, const std::string& path)
+InputFile::InputFile(const Folder& folder, const std::string& name, const std::string& path, InputSharing)
     : m_impl(std::make_unique<Impl>())
 {
     m_impl->path = path;
@@ -167,7 +167,8 @@ InputFile::InputFile(std::unique_ptr<Impl> impl) : m_impl(std::move(impl)) {}
 
 // A walk looks into every file and keeps few: the probe holds the
 // descriptor itself, and only a file kept becomes an InputFile.
-std::optional<InputFile> Folder::probe(const std::string& name, const std::string& path, const FileProbe& keep) const
+std::optional<InputFile> Folder::probe(const std::string& name, const std::string& path, InputSharing,
+                                       const FileProbe& keep) const
 {
     Descriptor held(::openat(m_impl->fd.get(), name.c_str(), InputFlags | O_NOFOLLOW));
     if (!held)

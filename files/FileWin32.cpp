@@ -135,7 +135,8 @@ InputFile::InputFile(const std::string& path, InputSharing sharing) : m_impl(std
     d.check();
 }
 
-InputFile::InputFile(const Folder&, const std::string&, const std::string& path) : m_impl(std::make_unique<Impl>())
+InputFile::InputFile(const Folder&, const std::string&, const std::string& path, InputSharing sharing)
+    : m_impl(std::make_unique<Impl>())
 {
     // Windows opens by whole paths. The name itself is opened, not what a
     // link there leads to; a reparse point that is no link is then opened
@@ -146,7 +147,7 @@ InputFile::InputFile(const Folder&, const std::string&, const std::string& path)
     std::wstring wide;
     if (!toWide(path, wide))
         throw FileError::cannotOpen(path, errorOf(ERROR_INVALID_NAME));
-    d.open(wide, InputSharing::ShareRead, FILE_FLAG_OPEN_REPARSE_POINT);
+    d.open(wide, sharing, FILE_FLAG_OPEN_REPARSE_POINT);
     FILE_ATTRIBUTE_TAG_INFO tag{};
     if (::GetFileInformationByHandleEx(d.handle.get(), FileAttributeTagInfo, &tag, sizeof tag)
         && (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
@@ -154,7 +155,7 @@ InputFile::InputFile(const Folder&, const std::string&, const std::string& path)
             throw FileError::cannotOpen(path, errorOf(ERROR_CANT_ACCESS_FILE));
         FileIdentity looked;
         identityOf(d.handle.get(), looked);
-        d.open(wide, InputSharing::ShareRead, 0);
+        d.open(wide, sharing, 0);
         FileIdentity opened;
         if (!identityOf(d.handle.get(), opened) || !(opened == looked))
             throw FileError::cannotOpen(path, errorOf(ERROR_CANT_ACCESS_FILE));

@@ -96,9 +96,10 @@ FileIdentity Folder::identity() const noexcept { return m_impl->identity; }
 
 // Windows opens by whole paths and holds no descriptor of its own to spare:
 // the file probed is an InputFile from the start.
-std::optional<InputFile> Folder::probe(const std::string& name, const std::string& path, const FileProbe& keep) const
+std::optional<InputFile> Folder::probe(const std::string& name, const std::string& path, InputSharing sharing,
+                                       const FileProbe& keep) const
 {
-    InputFile file(*this, name, path);
+    InputFile file(*this, name, path, sharing);
     if (!keep(file.size(), [&file](std::uint64_t offset, unsigned char* buffer, std::size_t n) {
             file.readAt(offset, buffer, n);
         }))

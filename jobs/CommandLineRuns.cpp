@@ -49,7 +49,7 @@ JobList PackingJobs(const std::vector<std::string>& files, const std::string& pl
 void RunCommandLineExtraction(const JobList& jobs, RunReport& report)
 {
     TargetLedger written;
-    const ConversionRules rules = CommandLineRules(written);
+    const ConversionRules rules = CommandLineRules(&written);
     RunExtraction(jobs, report, [&rules](const std::string& source, const std::string& target) {
         return ExtractAnyMovie(source, target, rules);
     });
@@ -58,7 +58,7 @@ void RunCommandLineExtraction(const JobList& jobs, RunReport& report)
 void RunCommandLinePacking(const JobList& jobs, const std::string& playerPath, RunReport& report)
 {
     TargetLedger written;
-    const ConversionRules rules = CommandLineRules(written);
+    const ConversionRules rules = CommandLineRules(&written);
     RunPacking(jobs, playerPath, report,
                [&rules](const std::string& movie, const std::string& target, const std::string& player) {
                    PackOntoPlayer(movie, target, player, rules);
@@ -69,7 +69,7 @@ void RunFlatScan(const std::vector<std::string>& files, const std::optional<std:
                  TreeReport& report)
 {
     TargetLedger written;
-    const ConversionRules rules = CommandLineRules(written);
+    const ConversionRules rules = CommandLineRules(&written);
     for (const std::string& source : files) {
         std::string target = TargetFor<NativePaths>(source, MovieExtension, outFolder);
         std::size_t movies = 0;

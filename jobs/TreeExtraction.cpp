@@ -239,6 +239,9 @@ struct ScanPaused {
     std::uint64_t at;
 };
 
+// The walk reads as the command line does.
+const ConversionRules Reading = CommandLineRules(nullptr);
+
 // Opens a file step's file and tells its layout; only a projector stays open,
 // for the copy, which then reads the very file that was looked into. A walked
 // file's path is kept only where a text will name it: most files are no
@@ -257,8 +260,8 @@ void LookInto(Step& step, const WriteJournal& journal)
             path = step.source;
         }
         if (step.scan) {
-            InputFile input = step.in ? InputFile(step.in->folder, step.name, path)
-                                      : InputFile(path, InputSharing::ShareRead);
+            InputFile input = step.in ? InputFile(step.in->folder, step.name, path, Reading.sharing)
+                                      : InputFile(path, Reading.sharing);
             try {
                 ForEachEmbeddedMovie(input, 0, [&](const FoundMovie& movie) {
                     step.found.push_back(movie);
@@ -271,12 +274,12 @@ void LookInto(Step& step, const WriteJournal& journal)
             if (!step.found.empty())
                 step.input.emplace(std::move(input));
         } else if (step.in) {
-            ProjectorLook look = LookIntoProjector(step.in->folder, step.name, path);
+            ProjectorLook look = LookIntoProjector(step.in->folder, step.name, path, Reading);
             step.recognition = look.recognition;
             step.input = std::move(look.projector);
         } else {
-            InputFile input(path, InputSharing::ShareRead);
-            step.recognition = RecogniseProjector(input, KnownLayouts::All);
+            InputFile input(path, Reading.sharing);
+            step.recognition = RecogniseProjector(input, Reading.layouts);
             if (step.recognition.layout != ProjectorLayout::None)
                 step.input.emplace(std::move(input));
         }
@@ -1188,7 +1191,7 @@ private:
     std::optional<FileIdentity> m_outIdentity;
     std::vector<std::pair<std::string, Folder>> m_mirror;
     TargetLedger m_ledger;
-    const ConversionRules m_rules = CommandLineRules(m_ledger);
+    const ConversionRules m_rules = CommandLineRules(&m_ledger);
     WriteJournal m_journal;
 
     std::vector<Cursor> m_stack;

@@ -100,7 +100,8 @@ std::optional<MacProjector> MacProjector::openIn(const Folder& bundle, const std
     case EntryKind::Link:
         throw FileError::sourceIsLink(moviePath);
     case EntryKind::File:
-        return MacProjector(bundlePath, InputFile(*resources, MacMovieName, moviePath));
+        // Only the command line reads Mac projectors, with its sharing.
+        return MacProjector(bundlePath, InputFile(*resources, MacMovieName, moviePath, InputSharing::ShareRead));
     case EntryKind::Folder:
         throw FileError::cannotOpen(moviePath, std::make_error_code(std::errc::is_a_directory));
     default:
@@ -158,7 +159,10 @@ const TargetRules InsideTheCopy{.links = TargetLinks::Refuse, .syncAlone = false
 
 class BundleCopy {
 public:
-    BundleCopy(const InputFile& movie, const std::string& moviePath) : m_movie(movie), m_moviePath(moviePath) {}
+    BundleCopy(const InputFile& movie, const std::string& moviePath, InputSharing sharing)
+        : m_movie(movie), m_moviePath(moviePath), m_sharing(sharing)
+    {
+    }
 
     // Copies what from holds into to, then gives to from's mode and time;
     // level is from's place on the movie's way.
@@ -206,10 +210,10 @@ public:
     }
 
 private:
-    static void copyFile(const Folder& from, const Folder& to, const std::string& name, const std::string& fromPath,
-                         const std::string& toPath)
+    void copyFile(const Folder& from, const Folder& to, const std::string& name, const std::string& fromPath,
+                  const std::string& toPath) const
     {
-        const InputFile input(from, name, fromPath);
+        const InputFile input(from, name, fromPath, m_sharing);
         OutputFile output({to, name, toPath}, InsideTheCopy);
         output.copyFrom(input, 0, input.size());
         output.takeModeAndOwnerOf(input);
@@ -239,6 +243,7 @@ private:
 
     const InputFile& m_movie;
     const std::string& m_moviePath;
+    InputSharing m_sharing;
 };
 
 // A bundle's temporaries share the files' marker with an ending of their
@@ -430,7 +435,7 @@ void PackMacProjector(const std::string& moviePath, const std::string& targetBun
 
     FolderTemporary temporary(*target.parent, targetBundlePath, BundleTemporaryNames, rules.bundleSeam);
     try {
-        BundleCopy(movie, moviePath).copyFolder(player, temporary.folder(), Level::Bundle, 0);
+        BundleCopy(movie, moviePath, rules.sharing).copyFolder(player, temporary.folder(), Level::Bundle, 0);
     } catch (const FileError& error) {
         // Out of room for another entry is a full disk, as out of bytes is:
         // the entry's name inside the temporary, gone by then, tells nothing.

@@ -273,11 +273,12 @@ Recognition RecogniseProjector(const InputFile& file, KnownLayouts layouts)
         layouts);
 }
 
-ProjectorLook LookIntoProjector(const Folder& folder, const std::string& name, const std::string& path)
+ProjectorLook LookIntoProjector(const Folder& folder, const std::string& name, const std::string& path,
+                                const ConversionRules& rules)
 {
     ProjectorLook look;
-    look.projector = folder.probe(name, path, [&look](std::uint64_t size, const ReadBytes& read) {
-        look.recognition = RecogniseProjector(size, read, KnownLayouts::All);
+    look.projector = folder.probe(name, path, rules.sharing, [&](std::uint64_t size, const ReadBytes& read) {
+        look.recognition = RecogniseProjector(size, read, rules.layouts);
         return look.recognition.layout != ProjectorLayout::None;
     });
     return look;

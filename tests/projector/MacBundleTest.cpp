@@ -54,7 +54,7 @@ constexpr std::size_t MiB = 1 << 20;
 struct CliRules {
     explicit CliRules(FolderSeam seam = {}) { rules.bundleSeam = std::move(seam); }
     TargetLedger ledger;
-    ConversionRules rules = CommandLineRules(ledger);
+    ConversionRules rules = CommandLineRules(&ledger);
 };
 
 // ---------------------------------------------------------------- fixtures

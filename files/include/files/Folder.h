@@ -62,12 +62,13 @@ public:
     // at is Other, and fails when it is opened, with its reason.
     EntryKind kindOf(const std::string& name) const;
 
-    // Opens the file name as InputFile(*this, name, path) does and hands keep
+    // Opens the file name as InputFile(*this, name, path, sharing) does and hands keep
     // its size and a reader of it; the file stays open, as the InputFile
     // returned, only where keep says so. A walk looks into every file and
     // keeps few: those it passes cost no object of their own. path is only
     // read, for the texts of errors and the file's own.
-    std::optional<InputFile> probe(const std::string& name, const std::string& path, const FileProbe& keep) const;
+    std::optional<InputFile> probe(const std::string& name, const std::string& path, InputSharing sharing,
+                                   const FileProbe& keep) const;
 
 private:
     struct Impl;

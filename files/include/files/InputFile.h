@@ -34,9 +34,9 @@ class InputFile {
 public:
     explicit InputFile(const std::string& path, InputSharing sharing = InputSharing::Exclusive);
     // name in folder, opened relative to it; a name that is a symbolic link
-    // (on Windows: a name-surrogate reparse point) is "Cannot open file". The
-    // command line's sharing. path is for the texts of errors.
-    InputFile(const Folder& folder, const std::string& name, const std::string& path);
+    // (on Windows: a name-surrogate reparse point) is "Cannot open file".
+    // path is for the texts of errors.
+    InputFile(const Folder& folder, const std::string& name, const std::string& path, InputSharing sharing);
     ~InputFile();
     InputFile(InputFile&&) noexcept;
     InputFile& operator=(InputFile&&) noexcept;

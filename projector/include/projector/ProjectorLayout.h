@@ -78,6 +78,8 @@ Recognition RecogniseProjector(std::uint64_t size, const ReadBytes& read, KnownL
 // The same on a file; a failed read throws FileError.
 Recognition RecogniseProjector(const InputFile& file, KnownLayouts layouts = KnownLayouts::All);
 
+struct ConversionRules;
+
 // What a look into a file of a folder found: its layout, and for a projector
 // the file itself, still open, so that its movie is copied from the very
 // file that was looked into.
@@ -86,11 +88,12 @@ struct ProjectorLook {
     std::optional<InputFile> projector;
 };
 
-// Opens the file name in folder as InputFile(folder, name, path) does and
-// tells its layout, every layout known; a file that is no projector is
-// closed again at once. path is only read, for the texts of errors and the
-// projector's own.
-ProjectorLook LookIntoProjector(const Folder& folder, const std::string& name, const std::string& path);
+// Opens the file name in folder as InputFile(folder, name, path,
+// rules.sharing) does and tells its layout, of those the rules know; a file
+// that is no projector is closed again at once. path is only read, for the
+// texts of errors and the projector's own.
+ProjectorLook LookIntoProjector(const Folder& folder, const std::string& name, const std::string& path,
+                                const ConversionRules& rules);
 
 // The layout a projector on this player takes: Linux32 or Linux64 for an ELF
 // program of that class, Windows for any other. Reads the first bytes only.
@@ -119,13 +122,14 @@ struct ConversionRules {
 };
 
 // The command line's rules: every layout, reads shared with other readers,
-// no target written through a link, nor twice in the run (ledger).
-inline ConversionRules CommandLineRules(TargetLedger& ledger)
+// no target written through a link, nor twice in the run (ledger; none
+// where the rules only read).
+inline ConversionRules CommandLineRules(TargetLedger* ledger)
 {
     return {.layouts = KnownLayouts::All,
             .sharing = InputSharing::ShareRead,
             .links = TargetLinks::Refuse,
-            .ledger = &ledger};
+            .ledger = ledger};
 }
 
 // Writes the movie that recognition found in source to target: atomically,
