@@ -233,7 +233,8 @@ public:
 
     void converted(std::size_t pair) override
     {
-        line(m_out, texts::PairLine, fmt::arg("source", m_jobs.sources[pair]), fmt::arg("target", m_jobs.targets[pair]));
+        line(m_out, texts::PairLine, fmt::arg("source", m_jobs.sources[pair]),
+             fmt::arg("target", m_jobs.targets[pair]));
         m_out << std::flush;
         m_reported = pair + 1;
     }

@@ -11,7 +11,8 @@ namespace {
 std::string wordsOf(std::error_code reason)
 {
     std::string words = reason.message();
-    while (!words.empty() && (words.back() == '\n' || words.back() == '\r' || words.back() == ' ' || words.back() == '.'))
+    while (!words.empty()
+           && (words.back() == '\n' || words.back() == '\r' || words.back() == ' ' || words.back() == '.'))
         words.pop_back();
     return words;
 }

@@ -270,7 +270,8 @@ void OutputFile::Impl::makeTemporary()
         if (attempt == NamedTemporaryAttempts)
             throw FileError::cannotCreate(path, std::make_error_code(std::errc::device_or_resource_busy));
         const std::string temporary = NewTemporaryName();
-        Descriptor made(::openat(dirFd.get(), temporary.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, mode));
+        Descriptor made(
+            ::openat(dirFd.get(), temporary.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, mode));
         if (!made) {
             if (errno == EEXIST)
                 continue;

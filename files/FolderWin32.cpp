@@ -131,7 +131,8 @@ std::vector<FolderEntry> Folder::entries() const
     // The listing tells a reparse point's tag: links and junctions are links
     // here, as devices are no files.
     if (!detail::ForEachEntry(m_impl->wide, L"*", [&](const WIN32_FIND_DATAW& entry) {
-            entries.push_back({Utf8FromUtf16(entry.cFileName), detail::KindOf(entry.dwFileAttributes, entry.dwReserved0)});
+            entries.push_back(
+                {Utf8FromUtf16(entry.cFileName), detail::KindOf(entry.dwFileAttributes, entry.dwReserved0)});
         }))
         throw FileError::cannotOpenFolder(m_impl->path, lastError());
     std::sort(entries.begin(), entries.end(),

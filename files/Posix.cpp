@@ -60,7 +60,9 @@ std::error_code ForEachStaleTemporary(int dirFd, bool folders,
         && OutOfDescriptors())
         return lastError();
     std::error_code cutShort;
-    const auto ofKind = [folders](const struct stat& st) { return folders ? S_ISDIR(st.st_mode) : S_ISREG(st.st_mode); };
+    const auto ofKind = [folders](const struct stat& st) {
+        return folders ? S_ISDIR(st.st_mode) : S_ISREG(st.st_mode);
+    };
     for (const std::string& name : names) {
         struct stat looked{};
         if (::fstatat(dirFd, name.c_str(), &looked, AT_SYMLINK_NOFOLLOW) != 0 || !ofKind(looked))
