@@ -58,7 +58,7 @@ std::string usage()
     std::string text = texts::UsageHead;
     for (const CommandOption& option : OptionTable) {
         std::string names = option.shortName.empty() ? std::string(option.name)
-                                                   : fmt::format("{}, {}", option.shortName, option.name);
+                                                     : fmt::format("{}, {}", option.shortName, option.name);
         if (option.takesValue())
             names = fmt::format("{} {}", names, option.value);
         for (std::size_t i = 0; i < option.help.size(); ++i)
