@@ -1,7 +1,7 @@
 #include "jobs/FileDescription.h"
 
 #include "files/InputFile.h"
-#include "projector/MacBundle.h"
+#include "projector/AnyProjector.h"
 
 namespace quendrel {
 
@@ -19,16 +19,17 @@ FileDescription DescribeFile(const std::string& path)
     FileDescription description;
     description.path = path;
     try {
+        const OpenedProjector opened = OpenAnyProjector(path, CommandLineRules(nullptr));
         // A Mac projector is a bundle, its movie a file of its own.
-        if (IsMacBundleFolder(path)) {
-            if (const auto bundle = MacProjector::open(path)) {
+        if (opened.isBundle) {
+            if (const auto& bundle = opened.mac) {
                 description.macMovieSize = bundle->movieSize();
                 description.movie = InspectMovie(readerOf(bundle->movie()), 0, bundle->movieSize());
             }
             return description;
         }
-        const InputFile file(path, InputSharing::ShareRead);
-        description.recognition = RecogniseProjector(file);
+        const InputFile& file = *opened.file;
+        description.recognition = opened.recognition;
         const Recognition& r = description.recognition;
         if (r.lengthPastStart)
             return description;

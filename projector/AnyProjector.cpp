@@ -18,12 +18,33 @@ PlayerKind PlayerKindOf(const std::string& playerPath)
     return PlayerKind::Windows;
 }
 
+OpenedProjector OpenAnyProjector(const std::string& path, const ConversionRules& rules)
+{
+    OpenedProjector opened;
+    if (IsMacBundleFolder(path)) {
+        opened.isBundle = true;
+        opened.mac = MacProjector::open(path);
+        return opened;
+    }
+    opened.file.emplace(path, rules.sharing);
+    opened.recognition = RecogniseProjector(*opened.file, rules.layouts);
+    return opened;
+}
+
 ExtractResult ExtractAnyMovie(const std::string& sourcePath, const std::string& targetPath,
                               const ConversionRules& rules)
 {
-    if (IsMacBundleFolder(sourcePath))
-        return ExtractMacMovie(sourcePath, targetPath, rules);
-    return ExtractMovieWith(sourcePath, targetPath, rules);
+    const OpenedProjector opened = OpenAnyProjector(sourcePath, rules);
+    if (opened.isBundle) {
+        if (!opened.mac)
+            return ExtractResult::NotAProjector;
+        opened.mac->writeMovie(targetPath, rules.forPair(sourcePath));
+        return ExtractResult::Extracted;
+    }
+    if (opened.recognition.layout == ProjectorLayout::None)
+        return ExtractResult::NotAProjector;
+    WriteMovie(*opened.file, opened.recognition, targetPath, rules.forPair(sourcePath));
+    return ExtractResult::Extracted;
 }
 
 void PackOntoPlayer(const std::string& moviePath, const std::string& targetPath, const std::string& playerPath,

@@ -7,6 +7,7 @@
 #include "projector/Projector.h"
 #include "projector/ProjectorLayout.h"
 
+#include <optional>
 #include <string>
 
 namespace quendrel {
@@ -18,6 +19,22 @@ enum class PlayerKind { Windows, Linux, Mac };
 // anything else, and a player that cannot be read, a Windows one (a run then
 // stops at its first pair and names the failure there).
 PlayerKind PlayerKindOf(const std::string& playerPath);
+
+// A file or bundle opened as a projector of any layout the rules know.
+struct OpenedProjector {
+    // A folder with a bundle's name: a Mac bundle, and its movie where it
+    // holds one (MacProjector::open).
+    bool isBundle = false;
+    std::optional<MacProjector> mac;
+    // Anything else: the file, and what its layout tells.
+    std::optional<InputFile> file;
+    Recognition recognition;
+};
+
+// Opens path as a projector: a Mac bundle where it is a folder with a
+// bundle's name, else a file, read with the rules' sharing, its layout told
+// among those the rules know. Throws as MacProjector::open and InputFile do.
+OpenedProjector OpenAnyProjector(const std::string& path, const ConversionRules& rules);
 
 // Writes the movie of the projector at sourcePath to targetPath: a Mac
 // bundle where sourcePath is a folder with a bundle's name (ExtractMacMovie),
