@@ -14,7 +14,10 @@
 #    `CWS\x0a\x00\x40\x00\x00` over and over; beside 8 MiB of random bytes,
 #    and 1 MiB of CWS streams nested 26 bytes apart, each a stored block
 #    holding the rest of its 64 KiB: what a compressed candidate decodes
-#    cannot be shared, and there every one decodes the rest of its nest.
+#    cannot be shared, and there every one decodes the rest of its nest; and
+#    256 KiB each of CWS streams whose chains of stored blocks meet, cut
+#    short or ending in a wrong Adler-32, where every stream still decodes
+#    the rest of the file, so that their time grows with its square.
 #   bench/scan.sh [build/bin/quendrel-cli] [rounds]
 #   SIZE_MIB=512 SHAPE_MIB=8 BENCH_DIR=/dev/shm
 # On tmpfs, so that what is measured is the reading, not the disk. Wall
@@ -62,6 +65,21 @@ for (my $nest = 0; $nest < $nested; $nest += 65550) {
   print $n $bytes;
 }
 close $n;
+# 256 KiB of CWS streams 29 bytes apart, each a chain of non-final stored
+# blocks of 65535 bytes, 65540 = 29 x 2260 apart, so that a stream's later
+# block headers are the first ones of streams further on: each runs under
+# one long tag to the file's end. In the second file every block header in
+# the last 65540 bytes is a final, empty block: the streams end there and
+# fail only on their Adler-32.
+my $chained = 256 << 10;
+my $unit = "CWS\x0a" . pack('V', 0xFFFFFFFF) . "\x78\x01\x00\xff\xff\x00\x00\x00\x00\x18\x01\x00"
+  . pack('vV', 87 << 6 | 0x3F, 0xFFFFFFFF - 21) . "\0\0\0";
+my $chain = substr($unit x (int($chained / 29) + 1), 0, $chained);
+open my $ch, '>:raw', 'shape-chained.bin' or die; print $ch $chain; close $ch;
+for (my $at = 10; $at + 5 <= $chained; $at += 29) {
+  substr($chain, $at, 5) = "\x01\x00\x00\xff\xff" if $at + 65540 >= $chained;
+}
+open my $ce, '>:raw', 'shape-chained-check.bin' or die; print $ce $chain; close $ce;
 PERL
 
 # 1 GiB movies: a frame header (550 x 400, 24 fps, 1 frame), one
@@ -107,7 +125,7 @@ for movie in stored zlib lzma; do
   [[ $line == *", complete" ]] || { echo "unexpected: $line" >&2; exit 1; }
 done
 [[ $("$cli" info --scan random.bin) == "random.bin: no movie found" ]] || { echo "a movie in random bytes?" >&2; exit 1; }
-for shape in tags cws nested; do
+for shape in tags cws nested chained chained-check; do
   [[ $("$cli" info --scan "shape-$shape.bin") == "shape-$shape.bin: no movie found" ]] || { echo "a movie in shape-$shape.bin?" >&2; exit 1; }
 done
 [[ $("$cli" info --scan stored.swf) == "stored.swf: movie at 0, 1073741824 bytes, "* ]] || { echo "scan missed the movie" >&2; exit 1; }
@@ -151,7 +169,7 @@ printf '%-52s %10.1f %14s\n' "quendrel-cli info --scan stored.swf (1 GiB)" "$(ti
   "$(rss "$cli" info --scan stored.swf)"
 # The shapes, round by round beside the random bytes of their size.
 for round in $(seq "$rounds"); do
-  for shape in random tags cws nested; do
+  for shape in random tags cws nested chained chained-check; do
     start=$EPOCHREALTIME; "$cli" info --scan "shape-$shape.bin" >/dev/null; end=$EPOCHREALTIME
     echo "$round $shape $(elapsed "$start" "$end")"
   done
@@ -168,5 +186,9 @@ printf '%-52s %10.1f %14s   %5.2f x random\n' "  ... (${shape_mib} MiB CWS\\x0a\
   "$(rss "$cli" info --scan shape-cws.bin)" "$(per_random cws)"
 printf '%-52s %10.1f %14s   %5.2f x random\n' "  ... (1 MiB of nested CWS streams)" "$(shape_ms nested)" \
   "$(rss "$cli" info --scan shape-nested.bin)" "$(per_random nested)"
+printf '%-52s %10.1f %14s   %5.2f x random\n' "  ... (256 KiB of CWS streams of chained stored blocks)" "$(shape_ms chained)" \
+  "$(rss "$cli" info --scan shape-chained.bin)" "$(per_random chained)"
+printf '%-52s %10.1f %14s   %5.2f x random\n' "  ... (the same, ending in a wrong Adler-32)" "$(shape_ms chained-check)" \
+  "$(rss "$cli" info --scan shape-chained-check.bin)" "$(per_random chained-check)"
 printf 'info --scan / grep: %.2f (median of the per-round ratios)\n' "$ratio"
 echo "($rounds interleaved rounds on $(df -T "$work" | awk 'NR==2{print $2}'), $(nproc) cores)"

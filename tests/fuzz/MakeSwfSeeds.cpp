@@ -72,6 +72,8 @@ int main(int argc, char** argv)
         seed("scan-stored-cws-headers", storedCwsHeaders(4096));
         seed("scan-parting-headers", partingHeaders(4096));
         seed("scan-nested-cws-streams", nestedCwsStreams(4096));
+        seed("scan-chained-stored-blocks", chainedStoredBlocks(4096));
+        seed("scan-chained-stored-blocks-check-fails", chainedStoredBlocks(4096, true));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;

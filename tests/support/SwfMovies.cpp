@@ -201,6 +201,23 @@ Bytes nestedCwsStreams(std::size_t size)
     return file;
 }
 
+Bytes chainedStoredBlocks(std::size_t size, bool checkFails)
+{
+    constexpr std::size_t Unit = 29, Block = 10; // where a stream's first block header lies in its unit
+    // A block and its header, a whole number of units: 65540 = 29 x 2260.
+    const std::size_t stored = size > 2 * 65540 ? 0xFFFF : Unit * std::max<std::size_t>(1, size / (4 * Unit)) - 5;
+    const Bytes unit = concat({swfHeader("CWS", 10, 0xFFFFFFFF), Bytes{0x78, 0x01, 0x00, 0xFF, 0xFF, 0x00, 0x00},
+                               Bytes{0, 0, 24, 1, 0}, Bytes{0xFF, 0x15, 0xEA, 0xFF, 0xFF, 0xFF}, Bytes{0, 0, 0}});
+    Bytes file = repeated(unit, size);
+    for (std::size_t at = Block; at + 5 <= size; at += Unit) {
+        const bool last = checkFails && at + stored + 5 >= size;
+        file[at] = last ? 1 : 0;
+        putBytes(file, at + 1, last ? 0 : stored, 2);
+        putBytes(file, at + 3, last ? 0xFFFF : ~stored & 0xFFFF, 2);
+    }
+    return file;
+}
+
 Bytes swfMovie(const char* signature, const Bytes& body, unsigned version, std::int64_t declared,
                const LzmaOptions& lzma)
 {

@@ -70,6 +70,14 @@ Bytes partingHeaders(std::size_t size);
 // streams inside, and an end that never comes. Each is refused only at its
 // nest's end, having decoded all of it.
 Bytes nestedCwsStreams(std::size_t size);
+// CWS headers 29 bytes apart, each a zlib stream of non-final stored blocks
+// whose headers, 29 x k bytes apart, are those of the streams further on
+// (65535 bytes each when the file holds more than two): a frame header, one
+// long tag that no stream reaches the end of, each stream cut by the file's
+// end. With checkFails every block header within the last block's reach is
+// a final, empty one, so that every stream ends within the file and fails
+// only on its Adler-32.
+Bytes chainedStoredBlocks(std::size_t size, bool checkFails = false);
 // Raw LZMA: the 5 bytes of properties, then the data.
 Bytes lzmaCompress(const Bytes& data, const LzmaOptions& options = {});
 

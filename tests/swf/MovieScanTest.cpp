@@ -280,9 +280,11 @@ private:
             return swfMovie(signatures[below(2)], body, 10, static_cast<std::int64_t>(body.size()) + 8 - 3 + below(7));
         }
         case 6: { // the shapes that make a scan work hardest, a little of each
-            static Bytes (*const shapes[])(std::size_t) = {falseHeadersInTags, repeatedCwsHeaders, storedCwsHeaders,
-                                                          repeatedZwsHeaders, partingHeaders, nestedCwsStreams};
-            const unsigned shape = below(6);
+            static Bytes (*const shapes[])(std::size_t) = {
+                falseHeadersInTags, repeatedCwsHeaders, storedCwsHeaders, repeatedZwsHeaders, partingHeaders,
+                nestedCwsStreams, [](std::size_t size) { return chainedStoredBlocks(size); },
+                [](std::size_t size) { return chainedStoredBlocks(size, true); }};
+            const unsigned shape = below(8);
             // The plain scan sets up 6 MB of models for each of the ZWS ones.
             return shape == 3 ? shapes[shape](40 + below(60)) : shapes[shape](100 + below(900));
         }
