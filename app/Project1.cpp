@@ -1,4 +1,4 @@
-#include "QtWindow.h"
+#include "ui/QtWindow.h"
 
 #include <QApplication>
 

@@ -1,4 +1,4 @@
-#include "Win32Window.h"
+#include "win32/Win32Window.h"
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int showCommand)
 {

@@ -1,23 +1,19 @@
-#include "CliApp.h"
+#include "cli/CliApp.h"
 
-#include "BatchRuns.h"
+#include "cli/Options.h"
+
 #include "CliInfo.h"
 #include "CliTexts.h"
 #include "CliVersion.h"
-#include "EmbeddedMovies.h"
-#include "FileError.h"
-#include "FileStream.h"
-#include "MacBundle.h"
-#include "PathRules.h"
-#include "ProjectorLayout.h"
-#include "TargetLedger.h"
-#include "TreeExtraction.h"
-#include "Utf8Path.h"
+#include "jobs/BatchRuns.h"
+#include "jobs/CommandLineRuns.h"
+#include "jobs/TreeExtraction.h"
 
 #include <CLI/CLI.hpp>
+#include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <optional>
 #include <ostream>
 #include <string_view>
@@ -43,13 +39,34 @@ struct UsageProblem {
     std::string text;
 };
 
-std::string option(std::string_view name, const char* what)
+template <typename... T>
+UsageProblem problem(fmt::format_string<T...> text, T&&... fields)
 {
-    return texts::OptionPrefix + std::string(name) + what;
+    return {fmt::format(text, std::forward<T>(fields)...)};
 }
 
-// The options that take no value.
-constexpr std::string_view Flags[] = {"--help", "--version", "--recursive", "--json", "--scan"};
+// Writes one whole line of the program's.
+template <typename... T>
+void line(std::ostream& out, fmt::format_string<T...> text, T&&... fields)
+{
+    out << fmt::format(text, std::forward<T>(fields)...) << '\n';
+}
+
+// The usage text, its options from the table.
+std::string usage()
+{
+    std::string text = texts::UsageHead;
+    for (const CommandOption& option : OptionTable) {
+        std::string names = option.shortName.empty() ? std::string(option.name)
+                                                     : fmt::format("{}, {}", option.shortName, option.name);
+        if (option.takesValue())
+            names = fmt::format("{} {}", names, option.value);
+        for (std::size_t i = 0; i < option.help.size(); ++i)
+            text += fmt::format("  {:<{}}{}\n", i == 0 ? names : std::string(), texts::UsageHelpColumn - 2,
+                                option.help[i]);
+    }
+    return text + texts::UsageTail;
+}
 
 // "--out=" names no folder, yet the parser would take the next word for it;
 // "--json=yes" would be a conversion error in the parser's words.
@@ -60,10 +77,10 @@ void refuseEmptyOrUnwantedValues(const std::vector<std::string>& words)
         if (!word.starts_with("--") || equals == std::string::npos)
             continue;
         const std::string_view name = std::string_view(word).substr(0, equals);
-        if (std::find(std::begin(Flags), std::end(Flags), name) != std::end(Flags))
-            throw UsageProblem{option(name, texts::TakesNoValue)};
+        if (const CommandOption* option = FindOption(name); option && !option->takesValue())
+            throw problem(texts::TakesNoValue, fmt::arg("option", name));
         if (equals + 1 == word.size())
-            throw UsageProblem{option(name, texts::NeedsValue)};
+            throw problem(texts::NeedsValue, fmt::arg("option", name));
     }
 }
 
@@ -71,7 +88,9 @@ void refuseEmptyOrUnwantedValues(const std::vector<std::string>& words)
 // command that does not.
 UsageProblem unexpected(const std::string& word)
 {
-    return {(word.starts_with("-") ? texts::UnknownOption : texts::UnknownCommand) + word};
+    if (word.starts_with("-"))
+        return problem(texts::UnknownOption, fmt::arg("word", word));
+    return problem(texts::UnknownCommand, fmt::arg("word", word));
 }
 
 // One value at most, and not an empty one. Each option takes at most one
@@ -82,19 +101,25 @@ std::optional<std::string> valueOf(const CLI::Option* given, const std::vector<s
     if (given->count() == 0)
         return std::nullopt;
     if (given->count() > 1)
-        throw UsageProblem{option(given->get_name(), texts::GivenTwice)};
+        throw problem(texts::GivenTwice, fmt::arg("option", given->get_name()));
     if (values.empty() || values.front().empty())
-        throw UsageProblem{option(given->get_name(), texts::NeedsValue)};
+        throw problem(texts::NeedsValue, fmt::arg("option", given->get_name()));
     return values.front();
 }
 
-// An option given to a command that has no use for it.
-void belongsTo(const CLI::Option* given, const std::string& command, std::initializer_list<std::string_view> owners,
-               const char* ownersText)
+// An option given to a command that has no use for it: "--scan belongs to
+// extract and info".
+void belongsTo(const CommandOption& option, const CLI::Option* given, const std::string& command)
 {
-    if (given->count() > 0 && !command.empty()
-        && std::find(owners.begin(), owners.end(), command) == owners.end())
-        throw UsageProblem{given->get_name() + texts::BelongsTo + ownersText};
+    if (given->count() > 0 && !command.empty() && !option.commands.empty() && !option.belongsTo(command))
+        throw problem(texts::BelongsTo, fmt::arg("option", given->get_name()),
+                      fmt::arg("commands", fmt::join(option.commands, " and ")));
+}
+
+// The names CLI11 takes for an option: "-r,--recursive".
+std::string namesOf(const CommandOption& option)
+{
+    return option.shortName.empty() ? std::string(option.name) : fmt::format("{},{}", option.shortName, option.name);
 }
 
 Options parse(const std::vector<std::string>& args)
@@ -107,7 +132,6 @@ Options parse(const std::vector<std::string>& args)
     refuseEmptyOrUnwantedValues(words);
 
     Options options;
-    std::vector<std::string> out, player;
     std::vector<std::string> files;
 
     // Options may stand before the command or after it, so all of them are
@@ -118,21 +142,21 @@ Options parse(const std::vector<std::string>& args)
     app.set_help_flag();
     app.allow_extras();
     app.require_subcommand(0, 1);
-    app.add_flag("-h,--help", options.help);
-    app.add_flag("--version", options.version);
-    const auto valueOption = [&app](const char* name, std::vector<std::string>& values) {
-        return app.add_option(name, values)
-            ->expected(0, 1)
-            ->allow_extra_args(false)
-            ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
-    };
-    const CLI::Option* outGiven = valueOption("--out", out);
-    const CLI::Option* playerGiven = valueOption("--player", player);
-    const CLI::Option* recursiveGiven = app.add_flag("-r,--recursive", options.recursive);
-    const CLI::Option* jsonGiven = app.add_flag("--json", options.json);
-    const CLI::Option* scanGiven = app.add_flag("--scan", options.scan);
-    for (const char* name : {"extract", "pack", "info"}) {
-        CLI::App* command = app.add_subcommand(name);
+    std::array<const CLI::Option*, OptionTable.size()> given{};
+    std::array<std::vector<std::string>, OptionTable.size()> values;
+    std::array<bool, OptionTable.size()> set{};
+    for (std::size_t i = 0; i < OptionTable.size(); ++i) {
+        const CommandOption& option = OptionTable[i];
+        if (option.takesValue())
+            given[i] = app.add_option(namesOf(option), values[i])
+                           ->expected(0, 1)
+                           ->allow_extra_args(false)
+                           ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+        else
+            given[i] = app.add_flag(namesOf(option), set[i]);
+    }
+    for (std::string_view name : Commands) {
+        CLI::App* command = app.add_subcommand(std::string(name));
         command->fallthrough();
         command->allow_extras();
         command->set_help_flag();
@@ -147,24 +171,33 @@ Options parse(const std::vector<std::string>& args)
     } catch (const CLI::ParseError& error) {
         throw UsageProblem{error.what()};
     }
+    const auto flag = [&](std::string_view name) {
+        return set[static_cast<std::size_t>(FindOption(name) - OptionTable.data())];
+    };
+    const auto value = [&](std::string_view name) {
+        const auto i = static_cast<std::size_t>(FindOption(name) - OptionTable.data());
+        return valueOf(given[i], values[i]);
+    };
 
     for (const CLI::App* command : app.get_subcommands()) {
         options.command = command->get_name();
         if (!command->remaining().empty())
             throw unexpected(command->remaining().front());
     }
+    options.help = flag("--help");
+    options.version = flag("--version");
     if (options.help || options.version)
         return options;
     if (!app.remaining().empty())
         throw unexpected(app.remaining().front());
-    belongsTo(playerGiven, options.command, {"pack"}, "pack");
-    belongsTo(outGiven, options.command, {"extract", "pack"}, texts::ExtractAndPack);
-    belongsTo(recursiveGiven, options.command, {"extract"}, "extract");
-    belongsTo(jsonGiven, options.command, {"info"}, "info");
-    belongsTo(scanGiven, options.command, {"extract", "info"}, texts::ExtractAndInfo);
+    for (std::size_t i = 0; i < OptionTable.size(); ++i)
+        belongsTo(OptionTable[i], given[i], options.command);
 
-    options.out = valueOf(outGiven, out);
-    options.player = valueOf(playerGiven, player);
+    options.recursive = flag("--recursive");
+    options.json = flag("--json");
+    options.scan = flag("--scan");
+    options.out = value("--out");
+    options.player = value("--player");
     options.files = std::move(files);
     if (dashes != args.end())
         options.files.insert(options.files.end(), dashes + 1, args.end());
@@ -180,12 +213,14 @@ void check(const Options& options)
     if (options.files.empty())
         throw UsageProblem{texts::NoFiles};
     if (options.out) {
-        std::error_code ec;
-        const std::filesystem::file_status out = std::filesystem::status(PathFromUtf8(*options.out), ec);
-        if (std::filesystem::exists(out) && !std::filesystem::is_directory(out))
-            throw UsageProblem{texts::OutNotAFolder + *options.out};
-        if (!std::filesystem::is_directory(out))
-            throw UsageProblem{texts::NoOutFolder + *options.out};
+        switch (OutFolderStateOf(*options.out)) {
+        case OutFolderState::Folder:
+            break;
+        case OutFolderState::NotAFolder:
+            throw problem(texts::OutNotAFolder, fmt::arg("folder", *options.out));
+        case OutFolderState::Missing:
+            throw problem(texts::NoOutFolder, fmt::arg("folder", *options.out));
+        }
     }
 }
 
@@ -198,26 +233,31 @@ public:
 
     void converted(std::size_t pair) override
     {
-        m_out << m_jobs.sources[pair] << texts::PairArrow << m_jobs.targets[pair] << '\n' << std::flush;
+        line(m_out, texts::PairLine, fmt::arg("source", m_jobs.sources[pair]),
+             fmt::arg("target", m_jobs.targets[pair]));
+        m_out << std::flush;
         m_reported = pair + 1;
     }
 
     void notAProjector(std::size_t pair) override
     {
-        m_err << texts::NotAProjector << m_jobs.sources[pair] << '\n' << std::flush;
+        line(m_err, texts::NotAProjectorLine, fmt::arg("source", m_jobs.sources[pair]));
+        m_err << std::flush;
         m_reported = pair + 1;
         ++m_skipped;
     }
 
-    void noPlayer() override { m_err << texts::ProgramPrefix << texts::NoPlayer << '\n'; }
+    void noPlayer() override { line(m_err, texts::NoPlayerLine); }
     void done() override {}
 
     // A file error names the pair it stopped at: the first one not reported.
     void stoppedBy(const FileError& error) const
     {
         if (m_reported < m_jobs.size())
-            m_err << m_jobs.sources[m_reported] << texts::PairArrow << m_jobs.targets[m_reported] << texts::PathColon;
-        m_err << error.what() << '\n';
+            line(m_err, texts::PairFailedLine, fmt::arg("source", m_jobs.sources[m_reported]),
+                 fmt::arg("target", m_jobs.targets[m_reported]), fmt::arg("error", error.withReason()));
+        else
+            line(m_err, texts::FailedLine, fmt::arg("error", error.withReason()));
     }
 
     std::size_t skipped() const { return m_skipped; }
@@ -238,7 +278,8 @@ public:
 
     void extracted(const std::string& source, const std::string& target) override
     {
-        m_out << source << texts::PairArrow << target << '\n' << std::flush;
+        line(m_out, texts::PairLine, fmt::arg("source", source), fmt::arg("target", target));
+        m_out << std::flush;
         ++m_extracted;
     }
 
@@ -247,15 +288,18 @@ public:
     void failed(const std::string& source, const std::string& target, const FileError& error) override
     {
         if (!target.empty())
-            m_err << source << texts::PairArrow << target << texts::PathColon;
-        m_err << error.what() << '\n' << std::flush;
+            line(m_err, texts::PairFailedLine, fmt::arg("source", source), fmt::arg("target", target),
+                 fmt::arg("error", error.withReason()));
+        else
+            line(m_err, texts::FailedLine, fmt::arg("error", error.withReason()));
+        m_err << std::flush;
         ++m_errors;
     }
 
     void summary() const
     {
-        m_err << texts::ProgramPrefix << texts::ExtractedCount << m_extracted << texts::NotProjectorsCount
-              << m_notProjectors << texts::FileErrorsCount << m_errors << '\n';
+        line(m_err, texts::WalkSummaryLine, fmt::arg("extracted", m_extracted),
+             fmt::arg("notProjectors", m_notProjectors), fmt::arg("errors", m_errors));
     }
 
     bool anyError() const { return m_errors > 0; }
@@ -266,54 +310,17 @@ private:
     std::size_t m_extracted = 0, m_notProjectors = 0, m_errors = 0;
 };
 
-// A Mac player is an application bundle, a folder: each movie becomes a
-// bundle too. A Linux projector is named as its movie without the
-// extension; a Windows one takes ".exe". A player that cannot be read is
-// named for as a Windows one: the run then stops at its first pair, and
-// names the failure there.
-std::string_view projectorExtensionFor(const std::string& playerPath)
-{
-    if (IsMacBundleFolder(playerPath))
-        return MacBundleExtension;
-    try {
-        const InputFile player(playerPath, InputSharing::ShareRead);
-        if (LayoutForPlayer(player) != ProjectorLayout::Windows)
-            return {};
-    } catch (const FileError&) {
-    }
-    return ProjectorExtension;
-}
-
 int runFlat(const Options& options, std::ostream& out, std::ostream& err)
 {
     const bool extracting = options.command == "extract";
-    const std::string_view extension = extracting ? MovieExtension : projectorExtensionFor(*options.player);
-    JobList jobs;
-    for (const auto& file : options.files)
-        jobs.append(file, TargetFor<NativePaths>(file, extension, options.out));
-
-    // Every layout; reads shared with other readers; no target written
-    // through a link, nor twice in the run.
-    TargetLedger written;
-    const ConversionRules rules{Layouts::All, InputSharing::ShareRead, TargetLinks::Refuse, &written};
+    const JobList jobs = extracting ? ExtractionJobs(options.files, options.out)
+                                    : PackingJobs(options.files, *options.player, options.out);
     ConsoleReport report(jobs, out, err);
     try {
-        if (extracting) {
-            RunExtraction(jobs, report, [&rules](const std::string& source, const std::string& target) {
-                if (IsMacBundleFolder(source))
-                    return ExtractMacMovie(source, target, rules);
-                return ExtractMovieWith(source, target, rules);
-            });
-        } else {
-            const bool bundles = IsMacBundleFolder(*options.player);
-            RunPacking(jobs, *options.player, report,
-                       [&](const std::string& movie, const std::string& target, const std::string& player) {
-                           if (bundles)
-                               PackMacProjector(movie, target, player, rules);
-                           else
-                               PackProjectorWith(movie, target, player, rules);
-                       });
-        }
+        if (extracting)
+            RunCommandLineExtraction(jobs, report);
+        else
+            RunCommandLinePacking(jobs, *options.player, report);
     } catch (const FileError& error) {
         report.stoppedBy(error);
         return FileFailure;
@@ -321,35 +328,45 @@ int runFlat(const Options& options, std::ostream& out, std::ostream& err)
     return report.skipped() > 0 ? SomeNotProjectors : AllConverted;
 }
 
-// extract --scan without -r: every movie in each file, found by its
-// signature, written in file order as NAME.swf, NAME-2.swf, ... A file with
-// none, or one that is itself a single movie, is no projector; a file error
-// stops the run at its pair.
+// extract --scan without -r: each movie written on out; a file with none on
+// err; a file error stops the run at its pair.
+class FlatScanReport final : public TreeReport {
+public:
+    FlatScanReport(std::ostream& out, std::ostream& err) : m_out(out), m_err(err) {}
+
+    void extracted(const std::string& source, const std::string& target) override
+    {
+        line(m_out, texts::PairLine, fmt::arg("source", source), fmt::arg("target", target));
+        m_out << std::flush;
+    }
+
+    void notAProjector(const std::string& source) override
+    {
+        line(m_err, texts::NotAProjectorLine, fmt::arg("source", source));
+        m_err << std::flush;
+        m_anyWithout = true;
+    }
+
+    void failed(const std::string& source, const std::string& target, const FileError& error) override
+    {
+        line(m_err, texts::PairFailedLine, fmt::arg("source", source), fmt::arg("target", target),
+             fmt::arg("error", error.withReason()));
+        m_failed = true;
+    }
+
+    int status() const { return m_failed ? FileFailure : m_anyWithout ? SomeNotProjectors : AllConverted; }
+
+private:
+    std::ostream& m_out;
+    std::ostream& m_err;
+    bool m_anyWithout = false, m_failed = false;
+};
+
 int runFlatScan(const Options& options, std::ostream& out, std::ostream& err)
 {
-    TargetLedger written;
-    bool anyWithout = false;
-    for (const std::string& source : options.files) {
-        const TargetRules rules{TargetLinks::Refuse, &written, source};
-        std::size_t movies = 0;
-        std::string target = TargetFor<NativePaths>(source, MovieExtension, options.out);
-        try {
-            const InputFile input(source, InputSharing::ShareRead);
-            ForEachEmbeddedMovie(input, 0, [&](const FoundMovie& movie) {
-                target = TargetFor<NativePaths>(source, MovieExtensionFor(++movies), options.out);
-                WriteRegion(input, movie.offset, movie.facts.extent, target, rules);
-                out << source << texts::PairArrow << target << '\n' << std::flush;
-            });
-        } catch (const FileError& error) {
-            err << source << texts::PairArrow << target << texts::PathColon << error.what() << '\n';
-            return FileFailure;
-        }
-        if (movies == 0) {
-            err << texts::NotAProjector << source << '\n' << std::flush;
-            anyWithout = true;
-        }
-    }
-    return anyWithout ? SomeNotProjectors : AllConverted;
+    FlatScanReport report(out, err);
+    RunFlatScan(options.files, options.out, report);
+    return report.status();
 }
 
 int runWalk(const Options& options, std::ostream& out, std::ostream& err)
@@ -368,16 +385,16 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     try {
         options = parse(args);
         if (options.help) {
-            out << texts::Usage;
+            out << usage();
             return AllConverted;
         }
         if (options.version) {
-            out << texts::VersionPrefix << Version << '\n';
+            line(out, texts::VersionLine, fmt::arg("version", Version));
             return AllConverted;
         }
         check(options);
     } catch (const UsageProblem& problem) {
-        err << texts::ProgramPrefix << problem.text << texts::SeeHelp << '\n';
+        line(err, texts::UsageProblemLine, fmt::arg("problem", problem.text));
         return UsageError;
     }
 

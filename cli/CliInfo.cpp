@@ -1,14 +1,10 @@
 #include "CliInfo.h"
 
-#include "CliApp.h"
+#include "cli/CliApp.h"
 #include "CliTexts.h"
-#include "FileError.h"
-#include "FileStream.h"
-#include "MacBundle.h"
-#include "Movie.h"
-#include "MovieScan.h"
-#include "ProjectorLayout.h"
+#include "jobs/FileDescription.h"
 
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include <charconv>
@@ -21,16 +17,6 @@ namespace quendrel::cli {
 namespace {
 
 using Json = nlohmann::ordered_json;
-
-// What info finds in one file.
-struct FileInfo {
-    std::string path;
-    Recognition recognition;
-    std::optional<std::uint64_t> bundleMovieSize; // a Mac projector: the size of its movie.swf
-    std::optional<MovieFacts> movie;
-    std::string problem;
-    std::string error; // the file could not be read; nothing else is known
-};
 
 const char* layoutName(ProjectorLayout layout)
 {
@@ -53,91 +39,59 @@ const char* compressionName(Compression compression)
     return texts::CompressionNone;
 }
 
-bool isProjector(const FileInfo& info)
-{
-    return info.recognition.layout != ProjectorLayout::None && !info.recognition.lengthPastStart;
-}
-
-ReadBytes readerOf(const InputFile& file)
-{
-    return [&file](std::uint64_t offset, unsigned char* buffer, std::size_t n) { file.readAt(offset, buffer, n); };
-}
-
 // What is wrong with a movie, in words; empty when nothing is. inFile: the
 // movie is the file itself, not a projector's part of it.
 std::string movieProblem(const MovieFacts& movie, bool inFile)
 {
-    const std::string declares = texts::Declares + std::to_string(movie.header.declaredSize);
+    const std::uint32_t declared = movie.header.declaredSize;
     const bool compressed = movie.header.compressed();
-    const std::string holds = compressed ? texts::UnpacksTo : inFile ? texts::FileHolds : texts::MovieHolds;
+    const char* holds = compressed ? texts::UnpacksTo : inFile ? texts::FileHolds : texts::MovieHolds;
     switch (movie.state) {
     case MovieState::Complete:
         return {};
     case MovieState::Truncated:
         if (movie.unpacked >= movie.header.declaredSize)
             return texts::DataCutShort;
-        return texts::Truncated + declares + holds + std::to_string(movie.unpacked);
+        return fmt::format(texts::Truncated, fmt::arg("declared", declared), fmt::arg("holds", holds),
+                           fmt::arg("size", movie.unpacked));
     case MovieState::LongerThanDeclared:
         if (!compressed)
-            return texts::LongerThanDeclared + declares + holds + std::to_string(movie.unpacked);
+            return fmt::format(texts::LongerThanDeclared, fmt::arg("declared", declared), fmt::arg("holds", holds),
+                               fmt::arg("size", movie.unpacked));
         if (movie.unpackedMore)
-            return texts::LongerThanDeclared + declares + texts::UnpacksToMore;
-        return texts::LongerThanDeclared + std::to_string(movie.bytesAfterData) + texts::BytesFollowData;
+            return fmt::format(texts::UnpacksToMore, fmt::arg("declared", declared));
+        return fmt::format(texts::BytesFollowData, fmt::arg("size", movie.bytesAfterData));
     case MovieState::NoEndTag:
         switch (movie.tagsEnd) {
         case TagStreamEnd::EarlyEndTag:
-            return texts::EndTagEndsAt + std::to_string(movie.tagsEndAt) + texts::Comma
-                   + std::to_string(movie.header.declaredSize - movie.tagsEndAt) + texts::BytesBeforeEnd;
+            return fmt::format(texts::EarlyEndTag, fmt::arg("at", movie.tagsEndAt),
+                               fmt::arg("before", movie.header.declaredSize - movie.tagsEndAt));
         case TagStreamEnd::TagPastEnd:
             if (!movie.frame)
-                return std::string(texts::NoEndTagPrefix) + texts::FrameHeaderPastEnd;
-            return texts::NoEndTagPrefix + (texts::TagAtByte + std::to_string(movie.tagsEndAt)) + texts::RunsPastEnd;
+                return texts::FrameHeaderPastEnd;
+            return fmt::format(texts::TagPastEnd, fmt::arg("at", movie.tagsEndAt));
         default:
-            return std::string(texts::NoEndTagPrefix) + texts::TagsFillWithoutOne;
+            return texts::TagsFillWithoutOne;
         }
     case MovieState::Undecodable:
         return movie.header.compression() == Compression::Lzma ? texts::LzmaDamaged : texts::ZlibDamaged;
     case MovieState::Undecided:
-        return texts::LzmaUndecided + std::to_string(MaxLzmaWindow >> 20) + texts::LzmaWindowKept
-               + std::to_string(movie.lzmaDictionary) + texts::ScanBytes;
+        return fmt::format(texts::LzmaUndecided, fmt::arg("kept", MaxLzmaWindow >> 20),
+                           fmt::arg("dictionary", movie.lzmaDictionary));
     }
     return {};
 }
 
-FileInfo inspect(const std::string& path)
+// What is wrong with the file, in words; empty when nothing is.
+std::string problemOf(const FileDescription& d)
 {
-    FileInfo info;
-    info.path = path;
-    try {
-        // A Mac projector is a bundle, its movie a file of its own.
-        if (IsMacBundleFolder(path)) {
-            if (const auto bundle = MacProjector::open(path)) {
-                info.bundleMovieSize = bundle->movieSize();
-                info.movie = InspectMovie(readerOf(bundle->movie()), 0, bundle->movieSize());
-                info.problem = info.movie ? movieProblem(*info.movie, false) : texts::MovieNotSwf;
-            }
-            return info;
-        }
-        const InputFile file(path, InputSharing::ShareRead);
-        info.recognition = RecogniseProjector(file);
-        const Recognition& r = info.recognition;
-        if (r.lengthPastStart) {
-            info.problem = texts::LengthPastStart;
-            return info;
-        }
-        // A file that is no projector may be a movie itself.
-        const bool projector = r.layout != ProjectorLayout::None;
-        const std::uint64_t offset = projector ? r.movieOffset : 0;
-        const std::uint64_t size = projector ? r.movieSize : file.size();
-        info.movie = InspectMovie(readerOf(file), offset, size);
-        if (!info.movie && projector)
-            info.problem = texts::MovieNotSwf;
-        if (info.movie)
-            info.problem = movieProblem(*info.movie, !projector);
-    } catch (const FileError& error) {
-        info.error = error.what();
-    }
-    return info;
+    if (d.recognition.lengthPastStart)
+        return texts::LengthPastStart;
+    if (d.movie)
+        return movieProblem(*d.movie, d.movieIsTheFile());
+    if (d.movieNotSwf())
+        return texts::MovieNotSwf;
+    return {};
 }
 
 // A number as JSON has it: whole numbers without a fraction.
@@ -181,22 +135,27 @@ void addMovieFields(Json& line, const MovieFacts& movie)
         line[texts::JsonComplete] = movie.complete();
 }
 
-// ", FWS version 10, 300 bytes declared, uncompressed, 550 x 400, 24 fps,
-// 1 frame, complete", or the same ending in "; PROBLEM".
-void printMovie(std::ostream& out, const MovieFacts& movie, const std::string& problem)
+// What a movie holds, and its problem, as its line ends: ", FWS version 10,
+// 300 bytes declared, uncompressed, 550 x 400, 24 fps, 1 frame, complete",
+// or the same ending in "; PROBLEM".
+std::string movieDetails(const MovieFacts& movie, const std::string& problem)
 {
     const SwfHeader& header = movie.header;
-    out << texts::Comma << header.signature << texts::InfoVersion << header.version << texts::Comma
-        << header.declaredSize << texts::InfoDeclared << texts::Comma
-        << (header.compressed() ? compressionName(header.compression()) : texts::Uncompressed);
+    std::string details = fmt::format(
+        texts::InfoSwf, fmt::arg("signature", header.signature), fmt::arg("version", header.version),
+        fmt::arg("declared", header.declaredSize),
+        fmt::arg("compression", header.compressed() ? compressionName(header.compression()) : texts::Uncompressed));
     if (movie.frame)
-        out << texts::Comma << plainNumber(movie.frame->width()) << texts::InfoBy << plainNumber(movie.frame->height())
-            << texts::Comma << plainNumber(movie.frame->frameRate()) << texts::InfoFps << movie.frame->count
-            << (movie.frame->count == 1 ? texts::InfoFrame : texts::InfoFrames);
+        details += fmt::format(texts::InfoFrame, fmt::arg("width", plainNumber(movie.frame->width())),
+                               fmt::arg("height", plainNumber(movie.frame->height())),
+                               fmt::arg("rate", plainNumber(movie.frame->frameRate())),
+                               fmt::arg("count", movie.frame->count),
+                               fmt::arg("frames", movie.frame->count == 1 ? texts::Frame : texts::Frames));
     if (movie.complete())
-        out << texts::Comma << texts::InfoComplete;
+        details += texts::InfoComplete;
     if (!problem.empty())
-        out << texts::InfoProblem << problem;
+        details += fmt::format(texts::InfoProblem, fmt::arg("problem", problem));
+    return details;
 }
 
 // Paths are bytes to the system and need not be UTF-8; what is not comes out
@@ -206,50 +165,57 @@ void printJsonLine(const Json& line, std::ostream& out)
     out << line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n' << std::flush;
 }
 
-void printPlain(const FileInfo& info, std::ostream& out, std::ostream& err)
+void printPlain(const FileDescription& info, std::ostream& out, std::ostream& err)
 {
-    if (!info.error.empty()) {
-        err << info.error << '\n' << std::flush;
+    if (info.error) {
+        err << fmt::format(texts::InfoErrorLine, fmt::arg("error", info.error->withReason())) << '\n' << std::flush;
         return;
     }
+    const std::string problem = problemOf(info);
     const Recognition& r = info.recognition;
-    out << info.path << texts::PathColon << (info.bundleMovieSize ? texts::LayoutMac : layoutName(r.layout));
+    std::string details;
     if (r.isSigned)
-        out << texts::InfoSigned;
-    if (isProjector(info))
-        out << texts::InfoPlayer << r.playerSize << texts::InfoMovie << r.movieSize << texts::InfoAt << r.movieOffset;
-    if (info.bundleMovieSize)
-        out << texts::InfoBundleMovie << *info.bundleMovieSize << texts::InfoBytes;
+        details += texts::InfoSigned;
+    if (info.isProjector())
+        details += fmt::format(texts::InfoProjector, fmt::arg("player", r.playerSize), fmt::arg("movie", r.movieSize),
+                               fmt::arg("offset", r.movieOffset));
+    if (info.macMovieSize)
+        details += fmt::format(texts::InfoMacMovie, fmt::arg("size", *info.macMovieSize));
     if (info.movie)
-        printMovie(out, *info.movie, info.problem);
-    else if (!info.problem.empty())
-        out << texts::InfoProblem << info.problem;
-    out << '\n' << std::flush;
+        details += movieDetails(*info.movie, problem);
+    else if (!problem.empty())
+        details += fmt::format(texts::InfoProblem, fmt::arg("problem", problem));
+    out << fmt::format(texts::InfoLine, fmt::arg("path", info.path),
+                       fmt::arg("layout", info.isMac() ? texts::LayoutMac : layoutName(r.layout)),
+                       fmt::arg("details", details))
+        << '\n'
+        << std::flush;
 }
 
-void printJson(const FileInfo& info, std::ostream& out)
+void printJson(const FileDescription& info, std::ostream& out)
 {
     // In the order a person reads them.
     Json line;
     line[texts::JsonPath] = info.path;
-    if (!info.error.empty()) {
-        line[texts::JsonError] = info.error;
+    if (info.error) {
+        line[texts::JsonError] = info.error->withReason();
     } else {
         const Recognition& r = info.recognition;
-        line[texts::JsonLayout] = info.bundleMovieSize ? texts::LayoutMac : layoutName(r.layout);
-        if (isProjector(info)) {
+        const std::string problem = problemOf(info);
+        line[texts::JsonLayout] = info.isMac() ? texts::LayoutMac : layoutName(r.layout);
+        if (info.isProjector()) {
             line[texts::JsonPlayerSize] = r.playerSize;
             line[texts::JsonMovieOffset] = r.movieOffset;
             line[texts::JsonMovieSize] = r.movieSize;
         }
-        if (info.bundleMovieSize)
-            line[texts::JsonMovieSize] = *info.bundleMovieSize;
+        if (info.macMovieSize)
+            line[texts::JsonMovieSize] = *info.macMovieSize;
         if (r.isSigned)
             line[texts::JsonSigned] = true;
         if (info.movie)
             line[texts::JsonSwf] = swfObject(info.movie->header);
-        if (!info.problem.empty())
-            line[texts::JsonProblem] = info.problem;
+        if (!problem.empty())
+            line[texts::JsonProblem] = problem;
         if (info.movie)
             addMovieFields(line, *info.movie);
     }
@@ -262,8 +228,7 @@ bool scanFile(const std::string& path, bool json, std::ostream& out, std::ostrea
 {
     std::size_t found = 0;
     try {
-        const InputFile file(path, InputSharing::ShareRead);
-        ScanMovies(readerOf(file), file.size(), [&](const FoundMovie& movie) {
+        ScanFile(path, [&](const FoundMovie& movie) {
             ++found;
             const std::string problem = movieProblem(movie.facts, false);
             if (json) {
@@ -277,24 +242,25 @@ bool scanFile(const std::string& path, bool json, std::ostream& out, std::ostrea
                 addMovieFields(line, movie.facts);
                 printJsonLine(line, out);
             } else {
-                out << path << texts::PathColon << texts::ScanMovieAt << movie.offset << texts::Comma
-                    << movie.facts.extent << texts::ScanBytes;
-                printMovie(out, movie.facts, problem);
-                out << '\n' << std::flush;
+                out << fmt::format(texts::ScanLine, fmt::arg("path", path), fmt::arg("offset", movie.offset),
+                                   fmt::arg("size", movie.facts.extent),
+                                   fmt::arg("details", movieDetails(movie.facts, problem)))
+                    << '\n'
+                    << std::flush;
             }
         });
     } catch (const FileError& error) {
         if (json)
-            printJsonLine(Json{{texts::JsonPath, path}, {texts::JsonError, error.what()}}, out);
+            printJsonLine(Json{{texts::JsonPath, path}, {texts::JsonError, error.withReason()}}, out);
         else
-            err << error.what() << '\n' << std::flush;
+            err << fmt::format(texts::InfoErrorLine, fmt::arg("error", error.withReason())) << '\n' << std::flush;
         return false;
     }
     if (found == 0) {
         if (json)
             printJsonLine(Json{{texts::JsonPath, path}, {texts::JsonProblem, texts::NoMovieFound}}, out);
         else
-            out << path << texts::PathColon << texts::NoMovieFound << '\n' << std::flush;
+            out << fmt::format(texts::NoMovieFoundLine, fmt::arg("path", path)) << '\n' << std::flush;
     }
     return true;
 }
@@ -309,8 +275,8 @@ int runInfo(const std::vector<std::string>& files, InfoOptions options, std::ost
             unreadable = !scanFile(path, options.json, out, err) || unreadable;
             continue;
         }
-        const FileInfo info = inspect(path);
-        unreadable = unreadable || !info.error.empty();
+        const FileDescription info = DescribeFile(path);
+        unreadable = unreadable || info.error;
         if (options.json)
             printJson(info, out);
         else

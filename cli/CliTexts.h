@@ -2,9 +2,13 @@
 
 // Every text of quendrel-cli that a user reads, but the file layer's errors,
 // which it passes on as they are.
+#include <cstddef>
+
 namespace quendrel::texts {
 
-inline constexpr const char* Usage =
+// The usage text: its head, the options (one line for each of Options, made
+// from the table), and its tail.
+inline constexpr const char* UsageHead =
     "Usage:\n"
     "  quendrel-cli extract [-r] [--scan] [--out DIR] PROJECTOR...\n"
     "  quendrel-cli pack --player PLAYER [--out DIR] MOVIE...\n"
@@ -25,20 +29,10 @@ inline constexpr const char* Usage =
     "extension replaced; with --out DIR it goes into DIR. An existing target is\n"
     "replaced, and only once it has been written in full.\n"
     "\n"
-    "Options:\n"
-    "  --out DIR        write every target into the folder DIR\n"
-    "  --player PLAYER  the player program that projectors are built on (pack)\n"
-    "  -r, --recursive  walk every folder given, to any depth, and extract each\n"
-    "                   projector in it; other files are passed over, a file\n"
-    "                   error does not stop the walk, and with --out the\n"
-    "                   targets mirror the folders under DIR (extract)\n"
-    "  --json           one JSON object per file, one per line (info)\n"
-    "  --scan           find every movie in each file by its signature, not by\n"
-    "                   the projector's layout: tell each one's offset and size\n"
-    "                   (info), or write each one, as NAME.swf, NAME-2.swf, ...\n"
-    "                   in file order (extract)\n"
-    "  --version        show the program's version\n"
-    "  -h, --help       show this text\n"
+    "Options:\n";
+// An option's line: its names and value, then its help from this column on.
+inline constexpr std::size_t UsageHelpColumn = 19;
+inline constexpr const char* UsageTail =
     "  --               end of options; every following word is a file\n"
     "\n"
     "Exit status: 0 every file converted; 1 some sources were not projectors;\n"
@@ -47,35 +41,31 @@ inline constexpr const char* Usage =
     "could not be read or written while the rest went on.\n";
 
 inline constexpr const char* ProgramName = "quendrel-cli";
-inline constexpr const char* ProgramPrefix = "quendrel-cli: ";
-inline constexpr const char* VersionPrefix = "quendrel-cli ";
-inline constexpr const char* SeeHelp = "; see quendrel-cli --help";
-inline constexpr const char* PairArrow = " -> ";
-inline constexpr const char* PathColon = ": ";
-inline constexpr const char* Comma = ", ";
-inline constexpr const char* NotAProjector = "not a projector: ";
-inline constexpr const char* NoPlayer = "no player given";
 
-// Usage problems; the option's or the command's word follows or precedes.
+// The lines of the runs, each a whole line; {error} is the file error with
+// the system's reason (FileError::withReason).
+inline constexpr const char* VersionLine = "quendrel-cli {version}";
+inline constexpr const char* PairLine = "{source} -> {target}";
+inline constexpr const char* PairFailedLine = "{source} -> {target}: {error}";
+inline constexpr const char* FailedLine = "{error}";
+inline constexpr const char* NotAProjectorLine = "not a projector: {source}";
+inline constexpr const char* NoPlayerLine = "quendrel-cli: no player given";
+inline constexpr const char* WalkSummaryLine =
+    "quendrel-cli: extracted: {extracted}, not projectors: {notProjectors}, file errors: {errors}";
+inline constexpr const char* UsageProblemLine = "quendrel-cli: {problem}; see quendrel-cli --help";
+
+// Usage problems, each the {problem} of UsageProblemLine.
 inline constexpr const char* NoCommand = "no command given";
-inline constexpr const char* UnknownCommand = "unknown command ";
-inline constexpr const char* UnknownOption = "unknown option ";
-inline constexpr const char* OptionPrefix = "option ";
-inline constexpr const char* NeedsValue = " needs a value";
-inline constexpr const char* TakesNoValue = " takes no value";
-inline constexpr const char* GivenTwice = " given twice";
-inline constexpr const char* BelongsTo = " belongs to ";
-inline constexpr const char* ExtractAndPack = "extract and pack";
-inline constexpr const char* ExtractAndInfo = "extract and info";
+inline constexpr const char* UnknownCommand = "unknown command {word}";
+inline constexpr const char* UnknownOption = "unknown option {word}";
+inline constexpr const char* NeedsValue = "option {option} needs a value";
+inline constexpr const char* TakesNoValue = "option {option} takes no value";
+inline constexpr const char* GivenTwice = "option {option} given twice";
+inline constexpr const char* BelongsTo = "{option} belongs to {commands}";
 inline constexpr const char* PackNeedsPlayer = "pack needs --player PLAYER";
 inline constexpr const char* NoFiles = "no files given";
-inline constexpr const char* NoOutFolder = "output folder does not exist: ";
-inline constexpr const char* OutNotAFolder = "output folder is not a folder: ";
-
-// The end of a walk: "extracted: 2, not projectors: 17, file errors: 0".
-inline constexpr const char* ExtractedCount = "extracted: ";
-inline constexpr const char* NotProjectorsCount = ", not projectors: ";
-inline constexpr const char* FileErrorsCount = ", file errors: ";
+inline constexpr const char* NoOutFolder = "output folder does not exist: {folder}";
+inline constexpr const char* OutNotAFolder = "output folder is not a folder: {folder}";
 
 // info: the layouts' names, in the plain lines and the JSON alike.
 inline constexpr const char* LayoutNone = "none";
@@ -98,33 +88,29 @@ inline constexpr const char* JsonDeclaredSize = "declared_size";
 inline constexpr const char* JsonProblem = "problem";
 inline constexpr const char* JsonError = "error";
 
-// info's plain line: "PATH: LAYOUT, player N bytes, movie N bytes at N,
-// SIG version N, N bytes declared; PROBLEM".
-inline constexpr const char* InfoPlayer = ", player ";
+// info's plain line, "PATH: LAYOUT" and what follows it in this order: the
+// projector's regions, a Mac projector's movie, then the movie's header and
+// what it holds, then its problem.
+inline constexpr const char* InfoLine = "{path}: {layout}{details}";
 inline constexpr const char* InfoSigned = ", signed";
-inline constexpr const char* InfoBundleMovie = ", movie ";
-inline constexpr const char* InfoBytes = " bytes";
-inline constexpr const char* InfoMovie = " bytes, movie ";
-inline constexpr const char* InfoAt = " bytes at ";
-inline constexpr const char* InfoVersion = " version ";
-inline constexpr const char* InfoDeclared = " bytes declared";
-inline constexpr const char* InfoProblem = "; ";
+inline constexpr const char* InfoProjector = ", player {player} bytes, movie {movie} bytes at {offset}";
+inline constexpr const char* InfoMacMovie = ", movie {size} bytes";
+inline constexpr const char* InfoSwf = ", {signature} version {version}, {declared} bytes declared, {compression}";
+inline constexpr const char* InfoFrame = ", {width} x {height}, {rate} fps, {count} {frames}";
+inline constexpr const char* InfoComplete = ", complete";
+inline constexpr const char* InfoProblem = "; {problem}";
+inline constexpr const char* Frame = "frame";
+inline constexpr const char* Frames = "frames";
 
 // info's problems.
 inline constexpr const char* LengthPastStart = "the trailer's movie length runs past the start of the file";
 inline constexpr const char* MovieNotSwf = "the movie does not begin with a SWF header";
 
-// info: what a movie holds. Plain: ", zlib, 550 x 400, 24 fps, 120 frames,
-// complete"; JSON: the fields after the "swf" object.
+// info: what a movie holds, in the JSON lines.
 inline constexpr const char* CompressionNone = "none";
 inline constexpr const char* CompressionZlib = "zlib";
 inline constexpr const char* CompressionLzma = "lzma";
 inline constexpr const char* Uncompressed = "uncompressed"; // the plain line's "none"
-inline constexpr const char* InfoBy = " x ";
-inline constexpr const char* InfoFps = " fps, ";
-inline constexpr const char* InfoFrames = " frames";
-inline constexpr const char* InfoFrame = " frame";
-inline constexpr const char* InfoComplete = "complete";
 inline constexpr const char* JsonCompression = "compression";
 inline constexpr const char* JsonWidth = "width";
 inline constexpr const char* JsonHeight = "height";
@@ -132,33 +118,32 @@ inline constexpr const char* JsonFrameRate = "frame_rate";
 inline constexpr const char* JsonFrameCount = "frame_count";
 inline constexpr const char* JsonComplete = "complete";
 
-// info --scan: "PATH: movie at N, N bytes, SIG version N, ...".
-inline constexpr const char* ScanMovieAt = "movie at ";
-inline constexpr const char* ScanBytes = " bytes";
+// info --scan: a line for each movie, what it holds after it as in InfoLine.
+inline constexpr const char* ScanLine = "{path}: movie at {offset}, {size} bytes{details}";
+inline constexpr const char* NoMovieFoundLine = "{path}: no movie found";
 inline constexpr const char* NoMovieFound = "no movie found";
+// A file that could not be read.
+inline constexpr const char* InfoErrorLine = "{error}";
 
-// What is wrong with a movie. "the SWF header declares D bytes, the movie
-// holds N" (or "the file holds N", "the movie unpacks to N") follows the
-// first three.
-inline constexpr const char* Truncated = "truncated: ";
-inline constexpr const char* LongerThanDeclared = "longer than declared: ";
-inline constexpr const char* Declares = "the SWF header declares ";
-inline constexpr const char* MovieHolds = " bytes, the movie holds ";
-inline constexpr const char* FileHolds = " bytes, the file holds ";
-inline constexpr const char* UnpacksTo = " bytes, the movie unpacks to ";
-inline constexpr const char* UnpacksToMore = " bytes, the movie unpacks to more";
+// What is wrong with a movie. {holds} is one of the three after them.
+inline constexpr const char* Truncated = "truncated: the SWF header declares {declared} bytes, {holds} {size}";
+inline constexpr const char* LongerThanDeclared =
+    "longer than declared: the SWF header declares {declared} bytes, {holds} {size}";
+inline constexpr const char* MovieHolds = "the movie holds";
+inline constexpr const char* FileHolds = "the file holds";
+inline constexpr const char* UnpacksTo = "the movie unpacks to";
+inline constexpr const char* UnpacksToMore =
+    "longer than declared: the SWF header declares {declared} bytes, the movie unpacks to more";
 inline constexpr const char* DataCutShort = "truncated: its compressed data is cut short";
-inline constexpr const char* BytesFollowData = " bytes follow its compressed data";
-inline constexpr const char* NoEndTagPrefix = "no End tag: ";
-inline constexpr const char* TagAtByte = "the tag at byte ";
-inline constexpr const char* RunsPastEnd = " runs past the declared end";
-inline constexpr const char* FrameHeaderPastEnd = "the frame header runs past the declared end";
-inline constexpr const char* TagsFillWithoutOne = "the tags fill the declared length without one";
-inline constexpr const char* EndTagEndsAt = "no End tag at the end: the End tag ends at byte ";
-inline constexpr const char* BytesBeforeEnd = " bytes before the declared end";
+inline constexpr const char* BytesFollowData = "longer than declared: {size} bytes follow its compressed data";
+inline constexpr const char* TagPastEnd = "no End tag: the tag at byte {at} runs past the declared end";
+inline constexpr const char* FrameHeaderPastEnd = "no End tag: the frame header runs past the declared end";
+inline constexpr const char* TagsFillWithoutOne = "no End tag: the tags fill the declared length without one";
+inline constexpr const char* EarlyEndTag =
+    "no End tag at the end: the End tag ends at byte {at}, {before} bytes before the declared end";
 inline constexpr const char* ZlibDamaged = "undecodable: its zlib data is damaged";
 inline constexpr const char* LzmaDamaged = "undecodable: its LZMA data is damaged";
-inline constexpr const char* LzmaUndecided = "undecided: its LZMA data refers back further than the ";
-inline constexpr const char* LzmaWindowKept = " MiB of it that are kept; its dictionary is ";
+inline constexpr const char* LzmaUndecided = "undecided: its LZMA data refers back further than the {kept} MiB of it "
+                                             "that are kept; its dictionary is {dictionary} bytes";
 
 } // namespace quendrel::texts

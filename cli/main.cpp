@@ -1,17 +1,17 @@
-#include "CliApp.h"
+#include "cli/CliApp.h"
 
 #include <iostream>
 
 #ifdef _WIN32
 
-#include "Utf16.h"
+#include "files/Utf16.h"
 
 #include <cstring>
 #include <streambuf>
 #include <string>
 #include <vector>
 
-#include "WinApi.h"
+#include "files/WinApi.h"
 
 #include <shellapi.h>
 

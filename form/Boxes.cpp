@@ -1,4 +1,4 @@
-#include "Boxes.h"
+#include "form/Boxes.h"
 
 namespace quendrel {
 

@@ -1,13 +1,13 @@
-#include "Drops.h"
+#include "form/Drops.h"
 
-#include "FileError.h"
-#include "FileFilter.h"
-#include "Layout.h"
-#include "PathRules.h"
-#include "Utf8Path.h"
+#include "files/FileError.h"
+#include "jobs/FileFilter.h"
+#include "form/Layout.h"
+#include "jobs/PathRules.h"
+#include "files/Utf8Path.h"
 
 #ifdef _WIN32
-#include "WinApi.h"
+#include "files/WinApi.h"
 #endif
 
 #include <algorithm>

@@ -1,6 +1,6 @@
-#include "Layout.h"
+#include "form/Layout.h"
 
-#include "WebLinks.h"
+#include "form/WebLinks.h"
 
 #include <algorithm>
 #include <array>

@@ -1,11 +1,11 @@
-#include "Unit1.h"
+#include "form/Unit1.h"
 
-#include "BatchRuns.h"
-#include "Desk.h"
-#include "Drops.h"
-#include "JobCommands.h"
-#include "JobTexts.h"
-#include "Layout.h"
+#include "jobs/BatchRuns.h"
+#include "jobs/Desk.h"
+#include "form/Drops.h"
+#include "jobs/JobCommands.h"
+#include "jobs/JobTexts.h"
+#include "form/Layout.h"
 
 #include <array>
 #include <utility>

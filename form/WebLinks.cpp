@@ -1,4 +1,4 @@
-#include "WebLinks.h"
+#include "form/WebLinks.h"
 
 #include <ctime>
 

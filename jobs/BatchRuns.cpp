@@ -1,7 +1,7 @@
-#include "BatchRuns.h"
+#include "jobs/BatchRuns.h"
 
-#include "JobTexts.h"
-#include "Projector.h"
+#include "jobs/JobTexts.h"
+#include "projector/Projector.h"
 
 #include <utility>
 

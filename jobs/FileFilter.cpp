@@ -1,4 +1,4 @@
-#include "FileFilter.h"
+#include "jobs/FileFilter.h"
 
 namespace quendrel {
 

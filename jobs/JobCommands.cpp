@@ -1,7 +1,7 @@
-#include "JobCommands.h"
+#include "jobs/JobCommands.h"
 
-#include "JobTexts.h"
-#include "PathRules.h"
+#include "jobs/JobTexts.h"
+#include "jobs/PathRules.h"
 
 namespace quendrel {
 

@@ -1,4 +1,4 @@
-#include "PathRules.h"
+#include "jobs/PathRules.h"
 
 namespace quendrel {
 

@@ -1,14 +1,15 @@
-#include "TreeExtraction.h"
+#include "jobs/TreeExtraction.h"
 
-#include "EmbeddedMovies.h"
-#include "FileStream.h"
-#include "Folder.h"
-#include "MacBundle.h"
-#include "PathRules.h"
-#include "ProjectorLayout.h"
-#include "TargetLedger.h"
-#include "TemporaryName.h"
-#include "Utf8Path.h"
+#include "jobs/EmbeddedMovies.h"
+#include "files/InputFile.h"
+#include "files/OutputFile.h"
+#include "files/Folder.h"
+#include "projector/MacBundle.h"
+#include "jobs/PathRules.h"
+#include "projector/ProjectorLayout.h"
+#include "files/TargetLedger.h"
+#include "files/TemporaryName.h"
+#include "files/Utf8Path.h"
 
 #include <algorithm>
 #include <atomic>
@@ -163,11 +164,14 @@ Listing OpenAndList(const std::shared_ptr<const WalkedFolder>& parent, std::size
         walked->listedAt = at;
         walked->entries = walked->folder.entries();
         // The run's own temporaries come and go as it writes: no sources.
+        // Only regular files and folders are walked: links are never
+        // followed, and devices and the like are no files.
         std::erase_if(walked->entries, [](const FolderEntry& entry) {
-            return IsTemporaryName(entry.name) || IsBundleTemporaryName(entry.name);
+            return (entry.kind != EntryKind::File && entry.kind != EntryKind::Folder) || IsTemporaryName(entry.name)
+                   || IsBundleTemporaryName(entry.name);
         });
         for (std::size_t i = 0; i < walked->entries.size(); ++i)
-            if (walked->entries[i].folder)
+            if (walked->entries[i].kind == EntryKind::Folder)
                 walked->subfolders.push_back(i);
         listing.folder = std::move(walked);
     } catch (const FileError& error) {
@@ -235,6 +239,9 @@ struct ScanPaused {
     std::uint64_t at;
 };
 
+// The walk reads as the command line does.
+const ConversionRules Reading = CommandLineRules(nullptr);
+
 // Opens a file step's file and tells its layout; only a projector stays open,
 // for the copy, which then reads the very file that was looked into. A walked
 // file's path is kept only where a text will name it: most files are no
@@ -253,8 +260,8 @@ void LookInto(Step& step, const WriteJournal& journal)
             path = step.source;
         }
         if (step.scan) {
-            InputFile input = step.in ? InputFile(step.in->folder, step.name, path)
-                                      : InputFile(path, InputSharing::ShareRead);
+            InputFile input = step.in ? InputFile(step.in->folder, step.name, path, Reading.sharing)
+                                      : InputFile(path, Reading.sharing);
             try {
                 ForEachEmbeddedMovie(input, 0, [&](const FoundMovie& movie) {
                     step.found.push_back(movie);
@@ -267,12 +274,12 @@ void LookInto(Step& step, const WriteJournal& journal)
             if (!step.found.empty())
                 step.input.emplace(std::move(input));
         } else if (step.in) {
-            FileLook look = step.in->folder.look(step.name, path);
+            ProjectorLook look = LookIntoProjector(step.in->folder, step.name, path, Reading);
             step.recognition = look.recognition;
             step.input = std::move(look.projector);
         } else {
-            InputFile input(path, InputSharing::ShareRead);
-            step.recognition = RecogniseProjector(input, Layouts::All);
+            InputFile input(path, Reading.sharing);
+            step.recognition = RecogniseProjector(input, Reading.layouts);
             if (step.recognition.layout != ProjectorLayout::None)
                 step.input.emplace(std::move(input));
         }
@@ -759,7 +766,7 @@ private:
             }
             const std::size_t place = top.next++;
             const std::shared_ptr<const WalkedFolder> folder = top.folder;
-            if (!folder->entries[place].folder) {
+            if (folder->entries[place].kind != EntryKind::Folder) {
                 auto step = std::make_unique<Step>();
                 step->in = folder;
                 step->place = place;
@@ -990,20 +997,21 @@ private:
         return NativePaths::Join(target, targetName);
     }
 
-    // Writes one target: write is given the folder to make it in (nullptr
-    // for a file root without an output folder). A write that meets the
-    // limit of open files is made once more with nothing held ahead.
+    // Writes one target: write is given its place, a name in the folder to
+    // make it in (the path alone for a file root without an output folder).
+    // A write that meets the limit of open files is made once more with
+    // nothing held ahead.
     void writeTarget(const Step& step, bool& released, const std::string& target,
-                     const std::function<void(const Folder*, const std::string&, const TargetRules&)>& write)
+                     const std::function<void(const TargetPlace&, const TargetRules&)>& write)
     {
         const std::string targetName = target.substr(NativePaths::NameStart(target));
-        const TargetRules rules{TargetLinks::Refuse, &m_ledger, step.source};
+        const TargetRules rules = m_rules.forPair(step.source);
         bool letGo = false;
         for (;;) {
             const Folder* into = nullptr;
             try {
                 into = targetFolder(step);
-                write(into, targetName, rules);
+                write(into ? TargetPlace(*into, targetName, target) : TargetPlace(target), rules);
                 noteWrite(into, target, targetName);
                 return;
             } catch (const FileError& error) {
@@ -1082,17 +1090,12 @@ private:
             return;
         }
         try {
-            writeTarget(step, released, step.target,
-                        [&](const Folder* into, const std::string& targetName, const TargetRules& rules) {
-                            if (step.mac && into)
-                                step.mac->writeMovie(*into, targetName, step.target, rules);
-                            else if (step.mac)
-                                step.mac->writeMovie(step.target, rules);
-                            else if (into)
-                                WriteMovie(*step.input, step.recognition, *into, targetName, step.target, rules);
-                            else
-                                WriteMovie(*step.input, step.recognition, step.target, rules);
-                        });
+            writeTarget(step, released, step.target, [&](const TargetPlace& place, const TargetRules& rules) {
+                if (step.mac)
+                    step.mac->writeMovie(place, rules);
+                else
+                    WriteMovie(*step.input, step.recognition, place, rules);
+            });
         } catch (const FileError& error) {
             m_report.failed(step.source, step.target, error);
             return;
@@ -1104,34 +1107,24 @@ private:
     // scan goes on where the look stopped it.
     void finishScan(Step& step, bool released)
     {
-        std::size_t written = 0;
-        const auto write = [&](const FoundMovie& movie) {
-            const std::string extension = MovieExtensionFor(++written);
+        const auto write = [&](const FoundMovie& movie, const std::string& extension) {
             const std::string target =
                 step.in ? targetOf(*step.in, step.name, extension) : TargetFor<NativePaths>(step.source, extension, m_out);
             try {
-                writeTarget(step, released, target,
-                            [&](const Folder* into, const std::string& targetName, const TargetRules& rules) {
-                                if (into)
-                                    WriteRegion(*step.input, movie.offset, movie.facts.extent, *into, targetName,
-                                                target, rules);
-                                else
-                                    WriteRegion(*step.input, movie.offset, movie.facts.extent, target, rules);
-                            });
+                writeTarget(step, released, target, [&](const TargetPlace& place, const TargetRules& rules) {
+                    WriteRegion(*step.input, movie.offset, movie.facts.extent, place, rules);
+                });
             } catch (const FileError& error) {
                 m_report.failed(step.source, target, error);
                 return;
             }
             m_report.extracted(step.source, target);
         };
-        for (const FoundMovie& movie : step.found)
-            write(movie);
-        if (step.scanOnFrom != 0) {
-            try {
-                ForEachEmbeddedMovie(*step.input, step.scanOnFrom, write);
-            } catch (const FileError& error) {
-                m_report.failed(step.source, step.target, error);
-            }
+        try {
+            WriteEmbeddedMovies(*step.input, step.found,
+                                step.scanOnFrom != 0 ? std::optional(step.scanOnFrom) : std::nullopt, write);
+        } catch (const FileError& error) {
+            m_report.failed(step.source, step.target, error);
         }
     }
 
@@ -1198,6 +1191,7 @@ private:
     std::optional<FileIdentity> m_outIdentity;
     std::vector<std::pair<std::string, Folder>> m_mirror;
     TargetLedger m_ledger;
+    const ConversionRules m_rules = CommandLineRules(&m_ledger);
     WriteJournal m_journal;
 
     std::vector<Cursor> m_stack;

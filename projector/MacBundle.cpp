@@ -1,12 +1,12 @@
-#include "MacBundle.h"
+#include "projector/MacBundle.h"
 
-#include "FileError.h"
-#include "FileStreamShared.h"
-#include "Folder.h"
-#include "MacBundlePlatform.h"
-#include "TargetLedger.h"
-#include "TemporaryName.h"
-#include "Utf8Path.h"
+#include "files/FileError.h"
+#include "files/Folder.h"
+#include "files/FolderTemporary.h"
+#include "files/TargetLedger.h"
+#include "files/TemporaryName.h"
+#include "files/TreeCopy.h"
+#include "files/Utf8Path.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -31,15 +31,6 @@ bool endsWithNoCase(std::string_view text, std::string_view end)
                          [&](char a, char b) { return lower(a) == lower(b); });
 }
 
-// A TemporaryName with another ending, so that file and bundle temporaries
-// share the marker and never each other's clean-up.
-std::string temporaryNameEndingIn(std::string_view suffix)
-{
-    std::string name = NewTemporaryName();
-    name.resize(name.size() - std::string_view(TemporarySuffix).size());
-    return name.append(suffix);
-}
-
 // The folder name in parent, looked at a moment before; one that has become
 // a link by the time it is opened is refused as the link it is.
 Folder openLookedAt(const Folder& parent, const std::string& name, const std::string& path)
@@ -49,7 +40,7 @@ Folder openLookedAt(const Folder& parent, const std::string& name, const std::st
     } catch (const FileError& error) {
         // The system's word for a link not followed, or the look again.
         if (error.reason() == std::errc::too_many_symbolic_link_levels
-            || detail::EntryKindOf(parent, name) == detail::EntryKind::Link)
+            || parent.kindOf(name) == EntryKind::Link)
             throw FileError::sourceIsLink(path);
         throw;
     }
@@ -60,10 +51,10 @@ Folder openLookedAt(const Folder& parent, const std::string& name, const std::st
 std::optional<Folder> stepInto(const Folder& parent, const char* name)
 {
     const std::string path = joinPath(parent.path(), name);
-    switch (detail::EntryKindOf(parent, name)) {
-    case detail::EntryKind::Missing:
+    switch (parent.kindOf(name)) {
+    case EntryKind::Missing:
         return std::nullopt;
-    case detail::EntryKind::Link:
+    case EntryKind::Link:
         throw FileError::sourceIsLink(path);
     default:
         return openLookedAt(parent, name, path); // anything but a folder is "Cannot open folder"
@@ -103,14 +94,15 @@ std::optional<MacProjector> MacProjector::openIn(const Folder& bundle, const std
     if (!resources)
         return std::nullopt;
     const std::string moviePath = joinPath(resources->path(), MacMovieName);
-    switch (detail::EntryKindOf(*resources, MacMovieName)) {
-    case detail::EntryKind::Missing:
+    switch (resources->kindOf(MacMovieName)) {
+    case EntryKind::Missing:
         return std::nullopt;
-    case detail::EntryKind::Link:
+    case EntryKind::Link:
         throw FileError::sourceIsLink(moviePath);
-    case detail::EntryKind::File:
-        return MacProjector(bundlePath, InputFile(*resources, MacMovieName, moviePath));
-    case detail::EntryKind::Folder:
+    case EntryKind::File:
+        // Only the command line reads Mac projectors, with its sharing.
+        return MacProjector(bundlePath, InputFile(*resources, MacMovieName, moviePath, InputSharing::ShareRead));
+    case EntryKind::Folder:
         throw FileError::cannotOpen(moviePath, std::make_error_code(std::errc::is_a_directory));
     default:
         // Not opened at all: opening a device may already do something.
@@ -129,26 +121,9 @@ std::optional<MacProjector> MacProjector::open(const Folder& parent, const std::
     return openIn(Folder(parent, name, bundlePath), bundlePath);
 }
 
-namespace {
-
-void copyMovie(const InputFile& movie, OutputFile&& target)
+void MacProjector::writeMovie(const TargetPlace& target, const TargetRules& rules) const
 {
-    target.refuseSameFileAs(movie);
-    target.copyFrom(movie, 0, movie.size());
-    target.commit();
-}
-
-} // namespace
-
-void MacProjector::writeMovie(const std::string& targetPath, const TargetRules& rules) const
-{
-    copyMovie(m_movie, OutputFile(targetPath, rules));
-}
-
-void MacProjector::writeMovie(const Folder& folder, const std::string& name, const std::string& targetPath,
-                              const TargetRules& rules) const
-{
-    copyMovie(m_movie, OutputFile(folder, name, targetPath, rules));
+    WriteRegion(m_movie, 0, m_movie.size(), target, rules);
 }
 
 ExtractResult ExtractMacMovie(const std::string& bundlePath, const std::string& targetPath,
@@ -157,7 +132,7 @@ ExtractResult ExtractMacMovie(const std::string& bundlePath, const std::string& 
     const std::optional<MacProjector> projector = MacProjector::open(bundlePath);
     if (!projector)
         return ExtractResult::NotAProjector;
-    projector->writeMovie(targetPath, {rules.links, rules.ledger, bundlePath});
+    projector->writeMovie(targetPath, rules.forPair(bundlePath));
     return ExtractResult::Extracted;
 }
 
@@ -180,47 +155,50 @@ Level levelOf(Level parent, const std::string& name)
 // The files of the copy are written only into its own temporary tree, which
 // no other program can reach into: a link there would be one the copy made.
 // They are made durable all at once, before the copy takes its name.
-const TargetRules InsideTheCopy{TargetLinks::Refuse, nullptr, {}, false};
+const TargetRules InsideTheCopy{.links = TargetLinks::Refuse, .syncAlone = false};
 
 class BundleCopy {
 public:
-    BundleCopy(const InputFile& movie, const std::string& moviePath) : m_movie(movie), m_moviePath(moviePath) {}
+    BundleCopy(const InputFile& movie, const std::string& moviePath, InputSharing sharing)
+        : m_movie(movie), m_moviePath(moviePath), m_sharing(sharing)
+    {
+    }
 
     // Copies what from holds into to, then gives to from's mode and time;
     // level is from's place on the movie's way.
     void copyFolder(const Folder& from, const Folder& to, Level level, int depth) const
     {
-        if (depth > detail::MaxBundleDepth)
+        if (depth > MaxBundleDepth)
             throw FileError::cannotOpenFolder(from.path(),
                                               std::make_error_code(std::errc::too_many_symbolic_link_levels));
         bool movieWayMet = false;
-        for (const detail::BundleEntry& entry : detail::BundleEntriesOf(from)) {
+        for (const FolderEntry& entry : from.entries()) {
             if (level == Level::Resources && entry.name == MacMovieName)
                 continue; // the movie takes its place, whatever it is
             const Level below = levelOf(level, entry.name);
             const std::string fromPath = joinPath(from.path(), entry.name);
             const std::string toPath = joinPath(to.path(), entry.name);
             switch (entry.kind) {
-            case detail::EntryKind::Folder: {
+            case EntryKind::Folder: {
                 const Folder sub = openLookedAt(from, entry.name, fromPath);
                 const Folder made = Folder::Make(to, entry.name, toPath);
                 copyFolder(sub, made, below, depth + 1);
                 movieWayMet = movieWayMet || below != Level::Inside;
                 break;
             }
-            case detail::EntryKind::File:
+            case EntryKind::File:
                 copyFile(from, to, entry.name, fromPath, toPath);
                 break;
-            case detail::EntryKind::Link:
+            case EntryKind::Link:
                 // The movie would be written through it, wherever it leads.
                 if (below != Level::Inside)
                     throw FileError::sourceIsLink(fromPath);
-                detail::CopyLink(from, entry.name, fromPath, to);
-                detail::KeepTime(from, to, entry.name);
+                CopyLink(from, entry.name, fromPath, to);
+                KeepTime(from, to, entry.name);
                 break;
-            case detail::EntryKind::Other:
+            case EntryKind::Other:
                 throw FileError::notAFile(fromPath);
-            case detail::EntryKind::Missing:
+            case EntryKind::Missing:
                 break; // gone since the listing
             }
         }
@@ -228,28 +206,28 @@ public:
             putMovie(to);
         else if (level != Level::Inside && !movieWayMet)
             makeMoviePlace(to, level == Level::Bundle ? Level::Contents : Level::Resources);
-        detail::KeepFolderLook(from, to);
+        KeepFolderLook(from, to);
     }
 
 private:
-    static void copyFile(const Folder& from, const Folder& to, const std::string& name, const std::string& fromPath,
-                         const std::string& toPath)
+    void copyFile(const Folder& from, const Folder& to, const std::string& name, const std::string& fromPath,
+                  const std::string& toPath) const
     {
-        const InputFile input(from, name, fromPath);
-        OutputFile output(to, name, toPath, InsideTheCopy);
+        const InputFile input(from, name, fromPath, m_sharing);
+        OutputFile output({to, name, toPath}, InsideTheCopy);
         output.copyFrom(input, 0, input.size());
         output.takeModeAndOwnerOf(input);
         output.commit();
-        detail::KeepTime(from, to, name);
+        KeepTime(from, to, name);
     }
 
     void putMovie(const Folder& resources) const
     {
-        OutputFile output(resources, MacMovieName, joinPath(resources.path(), MacMovieName), InsideTheCopy);
+        OutputFile output({resources, MacMovieName, joinPath(resources.path(), MacMovieName)}, InsideTheCopy);
         output.copyFrom(m_movie, 0, m_movie.size());
         output.takeModeAndOwnerOf(m_movie);
         output.commit();
-        detail::KeepMovieTime(m_moviePath, resources, MacMovieName);
+        KeepTimeOf(m_moviePath, resources, MacMovieName);
     }
 
     // A player without Contents or Resources gets them, made as new folders.
@@ -265,7 +243,12 @@ private:
 
     const InputFile& m_movie;
     const std::string& m_moviePath;
+    InputSharing m_sharing;
 };
+
+// A bundle's temporaries share the files' marker with an ending of their
+// own, so that neither clean-up takes the other's.
+const FolderTemporaryNames BundleTemporaryNames{NewBundleTemporaryName, NewBundleAsideName, IsBundleTemporaryName};
 
 bool outOfRoom(std::error_code reason)
 {
@@ -295,7 +278,7 @@ void openTargetFolder(BundleTarget& target, const std::filesystem::path& where, 
     if (target.name.empty() || target.name == "." || target.name == "..")
         throw FileError::cannotCreate(targetPath, std::make_error_code(std::errc::invalid_argument));
     try {
-        target.parent.emplace(Utf8FromPath(detail::FolderOf(where)));
+        target.parent.emplace(Utf8FromPath(FolderOf(where)));
     } catch (const FileError& error) {
         throw FileError::cannotCreate(targetPath, error.reason());
     }
@@ -311,13 +294,13 @@ void openTargetFolder(BundleTarget& target, const std::filesystem::path& where, 
 bool readsAsMacProjector(const Folder& bundle)
 {
     const auto folderIn = [](const Folder& parent, const char* name) -> std::optional<Folder> {
-        if (detail::EntryKindOf(parent, name) != detail::EntryKind::Folder)
+        if (parent.kindOf(name) != EntryKind::Folder)
             return std::nullopt;
         return Folder(parent, name, joinPath(parent.path(), name));
     };
     const std::optional<Folder> contents = folderIn(bundle, MacContentsName);
     const std::optional<Folder> resources = contents ? folderIn(*contents, MacResourcesName) : std::nullopt;
-    return resources && detail::EntryKindOf(*resources, MacMovieName) == detail::EntryKind::File;
+    return resources && resources->kindOf(MacMovieName) == EntryKind::File;
 }
 
 // Whether name in parent is the folder of that identity, itself, not a link.
@@ -336,12 +319,12 @@ void lookAtName(BundleTarget& target, const std::string& targetPath, const Conve
 {
     for (int attempt = 1;; ++attempt) {
         target.old.reset();
-        switch (detail::EntryKindOf(*target.parent, target.name)) {
-        case detail::EntryKind::Missing:
+        switch (target.parent->kindOf(target.name)) {
+        case EntryKind::Missing:
             return;
-        case detail::EntryKind::Folder:
+        case EntryKind::Folder:
             break;
-        case detail::EntryKind::Link:
+        case EntryKind::Link:
             if (rules.links == TargetLinks::Refuse)
                 throw FileError::targetIsLink(targetPath);
             // A link where the one followed led: another writer's doing.
@@ -389,7 +372,7 @@ BundleTarget lookAtTarget(const std::string& targetPath, const ConversionRules& 
         where = where.parent_path(); // "game.app/"
     BundleTarget target;
     openTargetFolder(target, where, targetPath);
-    if (detail::EntryKindOf(*target.parent, target.name) == detail::EntryKind::Link) {
+    if (target.parent->kindOf(target.name) == EntryKind::Link) {
         if (rules.links == TargetLinks::Refuse)
             throw FileError::targetIsLink(targetPath);
         // The link stays; the folder it names, wherever it lies, is replaced.
@@ -414,17 +397,17 @@ public:
         const std::filesystem::path movie = std::filesystem::canonical(PathFromUtf8(moviePath), ec);
         try {
             if (!ec)
-                m_movieFolder.emplace(Utf8FromPath(detail::FolderOf(movie)));
+                m_movieFolder.emplace(Utf8FromPath(FolderOf(movie)));
         } catch (const FileError&) {
             // The movie is open already; only a folder above it vanished since.
         }
     }
 
-    bool withParent(const Folder& parent) const { return detail::FolderHolds(m_player, parent); }
+    bool withParent(const Folder& parent) const { return FolderHolds(m_player, parent); }
 
     bool withOld(const Folder& old) const
     {
-        return detail::FolderHolds(old, m_player) || (m_movieFolder && detail::FolderHolds(old, *m_movieFolder));
+        return FolderHolds(old, m_player) || (m_movieFolder && FolderHolds(old, *m_movieFolder));
     }
 
 private:
@@ -450,12 +433,9 @@ void PackMacProjector(const std::string& moviePath, const std::string& targetBun
     const Overlap overlap(player, moviePath);
     refuseOverlap(target, overlap, targetBundlePath);
 
-    // Keyed apart from the files' clean-up of the same folder.
-    if (detail::FirstVisitTo(PathFromUtf8(target.parent->path()) / BundleTemporarySuffix))
-        detail::RemoveStaleBundleTemporariesIn(*target.parent);
-    detail::BundleTemporary temporary(*target.parent, targetBundlePath);
+    FolderTemporary temporary(*target.parent, targetBundlePath, BundleTemporaryNames, rules.bundleSeam);
     try {
-        BundleCopy(movie, moviePath).copyFolder(player, temporary.folder(), Level::Bundle, 0);
+        BundleCopy(movie, moviePath, rules.sharing).copyFolder(player, temporary.folder(), Level::Bundle, 0);
     } catch (const FileError& error) {
         // Out of room for another entry is a full disk, as out of bytes is:
         // the entry's name inside the temporary, gone by then, tells nothing.
@@ -463,8 +443,8 @@ void PackMacProjector(const std::string& moviePath, const std::string& targetBun
             throw FileError::writeError(error.reason());
         throw;
     }
-    detail::SyncWritten(temporary.folder());
-    detail::AtBundleStep(detail::BundleStep::Filled);
+    SyncWritten(temporary.folder());
+    rules.bundleSeam.step(FolderStep::Filled);
 
     // What another writer put under the name while this one copied is looked
     // at as the old bundle was: replaced only when it reads as a projector.
@@ -488,48 +468,10 @@ void PackMacProjector(const std::string& moviePath, const std::string& targetBun
         rules.ledger->record(temporary.folder().identity(), moviePath);
 }
 
-std::string NewBundleTemporaryName() { return temporaryNameEndingIn(BundleTemporarySuffix); }
+std::string NewBundleTemporaryName() { return NewTemporaryName(BundleTemporarySuffix); }
 
-std::string NewBundleAsideName() { return temporaryNameEndingIn(BundleAsideSuffix); }
+std::string NewBundleAsideName() { return NewTemporaryName(BundleAsideSuffix); }
 
-bool IsBundleTemporaryName(std::string_view name)
-{
-    const std::string_view suffix(BundleTemporarySuffix);
-    if (!name.ends_with(suffix))
-        return false;
-    std::string asFile(name.substr(0, name.size() - suffix.size()));
-    return IsTemporaryName(asFile.append(TemporarySuffix));
-}
-
-void RemoveStaleBundleTemporaries(const std::string& folder)
-{
-    try {
-        detail::RemoveStaleBundleTemporariesIn(Folder(folder));
-    } catch (const FileError&) {
-        // No folder to clean.
-    }
-}
+bool IsBundleTemporaryName(std::string_view name) { return IsTemporaryName(name, BundleTemporarySuffix); }
 
 } // namespace quendrel
-
-// --------------------------------------------------------------------- seam
-
-namespace quendrel::detail {
-
-namespace {
-
-BundleSeam& installedSeam()
-{
-    static BundleSeam seam;
-    return seam;
-}
-
-} // namespace
-
-const BundleSeam& CurrentBundleSeam() { return installedSeam(); }
-
-ScopedBundleSeam::ScopedBundleSeam(BundleSeam seam) : m_previous(std::exchange(installedSeam(), std::move(seam))) {}
-
-ScopedBundleSeam::~ScopedBundleSeam() { installedSeam() = std::move(m_previous); }
-
-} // namespace quendrel::detail

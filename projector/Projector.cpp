@@ -1,42 +1,26 @@
-#include "Projector.h"
+#include "projector/Projector.h"
 
-#include "ProjectorLayout.h"
+#include "projector/ProjectorLayout.h"
+
+#include "base/ByteOrder.h"
 
 namespace quendrel {
-
-namespace {
-
-void putLittleEndian(unsigned char* out, std::uint32_t value) noexcept
-{
-    for (int i = 0; i < 4; ++i)
-        out[i] = static_cast<unsigned char>(value >> (8 * i));
-}
-
-std::uint32_t getLittleEndian(const unsigned char* in) noexcept
-{
-    std::uint32_t value = 0;
-    for (int i = 3; i >= 0; --i)
-        value = (value << 8) | in[i];
-    return value;
-}
-
-} // namespace
 
 std::array<unsigned char, ProjectorTrailer::Size> ProjectorTrailer::encode() const noexcept
 {
     std::array<unsigned char, Size> bytes{};
-    putLittleEndian(bytes.data(), magic);
-    putLittleEndian(bytes.data() + 4, movieLength);
+    StoreLittleEndian(bytes.data(), magic, 4);
+    StoreLittleEndian(bytes.data() + 4, movieLength, 4);
     return bytes;
 }
 
 std::optional<ProjectorTrailer> ProjectorTrailer::decode(std::span<const unsigned char, Size> bytes) noexcept
 {
     ProjectorTrailer trailer;
-    trailer.magic = getLittleEndian(bytes.data());
+    trailer.magic = LittleEndian32(bytes.data());
     if (trailer.magic != ProjectorMagic)
         return std::nullopt;
-    trailer.movieLength = getLittleEndian(bytes.data() + 4);
+    trailer.movieLength = LittleEndian32(bytes.data() + 4);
     return trailer;
 }
 

@@ -1,7 +1,10 @@
-#include "ProjectorLayout.h"
+#include "projector/ProjectorLayout.h"
 
-#include "FileError.h"
-#include "FileStream.h"
+#include "base/ByteOrder.h"
+#include "files/FileError.h"
+#include "files/Folder.h"
+#include "files/InputFile.h"
+#include "files/OutputFile.h"
 
 #include <algorithm>
 #include <array>
@@ -26,22 +29,6 @@ constexpr unsigned char LinuxMagic[8] = {0x56, 0x34, 0x12, 0xFA, 0xFF, 0xFF, 0xF
 
 // The bytes a recogniser looks at first: enough for either ELF header.
 constexpr std::size_t HeadSize = Elf64HeaderSize;
-
-std::uint64_t littleEndian(const unsigned char* in, std::size_t n) noexcept
-{
-    std::uint64_t value = 0;
-    for (std::size_t i = n; i-- > 0;)
-        value = (value << 8) | in[i];
-    return value;
-}
-
-std::uint64_t bigEndian(const unsigned char* in, std::size_t n) noexcept
-{
-    std::uint64_t value = 0;
-    for (std::size_t i = 0; i < n; ++i)
-        value = (value << 8) | in[i];
-    return value;
-}
 
 // The class's layout from an ELF identification, when it is one: the magic,
 // a valid class and a valid byte order.
@@ -73,7 +60,7 @@ std::optional<ElfImage> elfImage(std::span<const unsigned char> head, std::uint6
     const bool wide = *layout == ProjectorLayout::Linux64;
     if (head.size() < (wide ? Elf64HeaderSize : Elf32HeaderSize))
         return std::nullopt;
-    const auto field = head[5] == ElfLittleEndian ? littleEndian : bigEndian;
+    const auto field = head[5] == ElfLittleEndian ? LittleEndian : BigEndian;
     const std::uint64_t shoff = wide ? field(head.data() + 0x28, 8) : field(head.data() + 0x20, 4);
     const std::uint64_t shentsize = field(head.data() + (wide ? 0x3A : 0x2E), 2);
     const std::uint64_t shnum = field(head.data() + (wide ? 0x3C : 0x30), 2);
@@ -94,7 +81,7 @@ std::optional<std::uint64_t> certificateTableAtEnd(std::span<const unsigned char
     constexpr std::size_t NewHeaderField = 0x3C; // e_lfanew
     if (head.size() < NewHeaderField + 4 || head[0] != 'M' || head[1] != 'Z')
         return std::nullopt;
-    const std::uint64_t pe = littleEndian(head.data() + NewHeaderField, 4);
+    const std::uint64_t pe = LittleEndian(head.data() + NewHeaderField, 4);
     // The signature, the file header and the optional header up to the
     // security directory (the fifth) of a PE32+ file, the longer kind.
     constexpr std::size_t FileHeader = 4, OptionalHeader = 4 + 20;
@@ -106,17 +93,17 @@ std::optional<std::uint64_t> certificateTableAtEnd(std::span<const unsigned char
     read(pe, header.data(), got);
     if (std::memcmp(header.data(), "PE\0\0", 4) != 0)
         return std::nullopt;
-    const std::uint64_t optionalSize = littleEndian(header.data() + FileHeader + 16, 2);
-    const std::uint64_t magic = littleEndian(header.data() + OptionalHeader, 2);
+    const std::uint64_t optionalSize = LittleEndian(header.data() + FileHeader + 16, 2);
+    const std::uint64_t magic = LittleEndian(header.data() + OptionalHeader, 2);
     if (magic != 0x10B && magic != 0x20B)
         return std::nullopt;
     const std::size_t directories = magic == 0x10B ? 96 : 112; // after the fields of either kind
     const std::size_t security = directories + 4 * 8;
     if (optionalSize < security + 8 || got < OptionalHeader + security + 8
-        || littleEndian(header.data() + OptionalHeader + directories - 4, 4) < 5) // NumberOfRvaAndSizes
+        || LittleEndian(header.data() + OptionalHeader + directories - 4, 4) < 5) // NumberOfRvaAndSizes
         return std::nullopt;
-    const std::uint64_t tableOffset = littleEndian(header.data() + OptionalHeader + security, 4); // a file offset
-    const std::uint64_t tableSize = littleEndian(header.data() + OptionalHeader + security + 4, 4);
+    const std::uint64_t tableOffset = LittleEndian(header.data() + OptionalHeader + security, 4); // a file offset
+    const std::uint64_t tableSize = LittleEndian(header.data() + OptionalHeader + security + 4, 4);
     if (tableSize == 0 || tableOffset > size || size - tableOffset != tableSize)
         return std::nullopt;
     return tableOffset;
@@ -157,13 +144,13 @@ Recognition signedProjector(std::uint64_t tableOffset, Read&& read)
 // read(offset, buffer, n) reads n bytes at offset; the recogniser only asks
 // for bytes within the file.
 template <typename Read>
-Recognition recognise(std::uint64_t size, Read&& read, Layouts layouts)
+Recognition recognise(std::uint64_t size, Read&& read, KnownLayouts layouts)
 {
     // The Windows layout alone is told by the trailer: the player's bytes are
     // not read at all.
     std::array<unsigned char, HeadSize> head; // only the headSize bytes read are looked at
     const std::size_t headSize =
-        layouts == Layouts::All ? static_cast<std::size_t>(std::min<std::uint64_t>(size, HeadSize)) : 0;
+        layouts == KnownLayouts::All ? static_cast<std::size_t>(std::min<std::uint64_t>(size, HeadSize)) : 0;
     if (headSize > 0) // an empty file's bytes may be no buffer at all
         read(0, head.data(), headSize);
 
@@ -175,7 +162,7 @@ Recognition recognise(std::uint64_t size, Read&& read, Layouts layouts)
             const std::size_t lengthSize = headerSize / 2;
             const std::uint64_t movieOffset = image->end + headerSize;
             if (std::memcmp(header.data() + lengthSize, LinuxMagic, lengthSize) == 0
-                && littleEndian(header.data(), lengthSize) == size - movieOffset)
+                && LittleEndian(header.data(), lengthSize) == size - movieOffset)
                 return {image->layout, image->end, movieOffset, size - movieOffset, false};
         }
     }
@@ -190,7 +177,7 @@ Recognition recognise(std::uint64_t size, Read&& read, Layouts layouts)
         read(trailerOffset, bytes.data(), bytes.size());
     const auto trailer = ProjectorTrailer::decode(bytes);
     if (!trailer) {
-        if (layouts == Layouts::All)
+        if (layouts == KnownLayouts::All)
             if (const auto table = certificateTableAtEnd(std::span(head.data(), headSize), size, read))
                 return signedProjector(*table, read);
         return {};
@@ -253,28 +240,10 @@ void appendLinuxMovie(OutputFile& target, const InputFile& player, ProjectorLayo
     target.takePermissionsOf(player);
 }
 
-template <typename MakeTarget>
-void writeRegion(const InputFile& source, std::uint64_t offset, std::uint64_t size, MakeTarget&& makeTarget)
-{
-    OutputFile target = makeTarget();
-    target.refuseSameFileAs(source);
-    target.copyFrom(source, offset, size);
-    target.commit();
-}
-
-template <typename MakeTarget>
-void writeMovie(const InputFile& source, const Recognition& recognition, MakeTarget&& makeTarget)
-{
-    // A length that runs past the start of the file cannot be a movie; refuse
-    // it before any target exists rather than leave an empty one behind.
-    if (recognition.lengthPastStart)
-        throw FileError::readError();
-    writeRegion(source, recognition.movieOffset, recognition.movieSize, std::forward<MakeTarget>(makeTarget));
-}
 
 } // namespace
 
-Recognition RecogniseProjector(std::span<const unsigned char> file, Layouts layouts) noexcept
+Recognition RecogniseProjector(std::span<const unsigned char> file, KnownLayouts layouts) noexcept
 {
     return recognise(
         file.size(),
@@ -284,9 +253,9 @@ Recognition RecogniseProjector(std::span<const unsigned char> file, Layouts layo
         layouts);
 }
 
-Recognition RecogniseProjector(std::uint64_t size, const ByteReader& read, Layouts layouts)
+Recognition RecogniseProjector(std::uint64_t size, const ReadBytes& read, KnownLayouts layouts)
 {
-    if (layouts == Layouts::All && size <= SmallFile) {
+    if (layouts == KnownLayouts::All && size <= SmallFile) {
         std::array<unsigned char, SmallFile> whole; // filled, as far as the file goes, before it is read
         const auto n = static_cast<std::size_t>(size);
         if (n > 0)
@@ -296,12 +265,23 @@ Recognition RecogniseProjector(std::uint64_t size, const ByteReader& read, Layou
     return recognise(size, read, layouts);
 }
 
-Recognition RecogniseProjector(const InputFile& file, Layouts layouts)
+Recognition RecogniseProjector(const InputFile& file, KnownLayouts layouts)
 {
     return RecogniseProjector(
         file.size(),
         [&file](std::uint64_t offset, unsigned char* buffer, std::size_t n) { file.readAt(offset, buffer, n); },
         layouts);
+}
+
+ProjectorLook LookIntoProjector(const Folder& folder, const std::string& name, const std::string& path,
+                                const ConversionRules& rules)
+{
+    ProjectorLook look;
+    look.projector = folder.probe(name, path, rules.sharing, [&](std::uint64_t size, const ReadBytes& read) {
+        look.recognition = RecogniseProjector(size, read, rules.layouts);
+        return look.recognition.layout != ProjectorLayout::None;
+    });
+    return look;
 }
 
 ProjectorLayout LayoutForPlayer(const InputFile& player)
@@ -312,28 +292,23 @@ ProjectorLayout LayoutForPlayer(const InputFile& player)
     return elfLayout(std::span(ident.data(), n)).value_or(ProjectorLayout::Windows);
 }
 
-void WriteMovie(const InputFile& source, const Recognition& recognition, const std::string& targetPath,
-                const TargetRules& rules)
-{
-    writeMovie(source, recognition, [&] { return OutputFile(targetPath, rules); });
-}
-
-void WriteMovie(const InputFile& source, const Recognition& recognition, const Folder& folder,
-                const std::string& name, const std::string& targetPath, const TargetRules& rules)
-{
-    writeMovie(source, recognition, [&] { return OutputFile(folder, name, targetPath, rules); });
-}
-
-void WriteRegion(const InputFile& source, std::uint64_t offset, std::uint64_t size, const std::string& targetPath,
+void WriteRegion(const InputFile& source, std::uint64_t offset, std::uint64_t size, const TargetPlace& target,
                  const TargetRules& rules)
 {
-    writeRegion(source, offset, size, [&] { return OutputFile(targetPath, rules); });
+    OutputFile output(target, rules);
+    output.refuseSameFileAs(source);
+    output.copyFrom(source, offset, size);
+    output.commit();
 }
 
-void WriteRegion(const InputFile& source, std::uint64_t offset, std::uint64_t size, const Folder& folder,
-                 const std::string& name, const std::string& targetPath, const TargetRules& rules)
+void WriteMovie(const InputFile& source, const Recognition& recognition, const TargetPlace& target,
+                const TargetRules& rules)
 {
-    writeRegion(source, offset, size, [&] { return OutputFile(folder, name, targetPath, rules); });
+    // A length that runs past the start of the file cannot be a movie; refuse
+    // it before any target exists rather than leave an empty one behind.
+    if (recognition.lengthPastStart)
+        throw FileError::readError();
+    WriteRegion(source, recognition.movieOffset, recognition.movieSize, target, rules);
 }
 
 ExtractResult ExtractMovieWith(const std::string& sourcePath, const std::string& targetPath,
@@ -343,18 +318,18 @@ ExtractResult ExtractMovieWith(const std::string& sourcePath, const std::string&
     const Recognition recognition = RecogniseProjector(source, rules.layouts);
     if (recognition.layout == ProjectorLayout::None)
         return ExtractResult::NotAProjector;
-    WriteMovie(source, recognition, targetPath, {rules.links, rules.ledger, sourcePath});
+    WriteMovie(source, recognition, targetPath, rules.forPair(sourcePath));
     return ExtractResult::Extracted;
 }
 
 ProjectorLayout PackProjectorWith(const std::string& moviePath, const std::string& targetPath,
                                   const std::string& playerPath, const ConversionRules& rules)
 {
-    OutputFile target(targetPath, {rules.links, rules.ledger, moviePath});
+    OutputFile target(targetPath, rules.forPair(moviePath));
     std::optional<InputFile> player(std::in_place, playerPath, rules.sharing);
     target.refuseSameFileAs(*player);
     const ProjectorLayout layout =
-        rules.layouts == Layouts::All ? LayoutForPlayer(*player) : ProjectorLayout::Windows;
+        rules.layouts == KnownLayouts::All ? LayoutForPlayer(*player) : ProjectorLayout::Windows;
     if (layout == ProjectorLayout::Windows) {
         target.copyFrom(*player, 0, player->size());
         player.reset(); // before the movie is opened, which may be the same file

@@ -1,4 +1,6 @@
-#include "Movie.h"
+#include "swf/Movie.h"
+
+#include "base/ByteOrder.h"
 
 #include "MovieProbe.h"
 #include "TagWalker.h"
@@ -50,10 +52,7 @@ constexpr std::size_t MostLiteralContexts = std::size_t{1} << 12; // lc <= 8, lp
 
 enum class Purpose { Inspect, Probe };
 
-std::uint32_t u32(const unsigned char* p)
-{
-    return p[0] | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
-}
+std::uint32_t u32(const unsigned char* p) { return LittleEndian32(p); }
 
 // How far a decoder got through a movie's compressed data.
 struct Decoding {

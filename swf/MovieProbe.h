@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Movie.h"
+#include "swf/Movie.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,9 @@
-#include "MovieScan.h"
+#include "swf/MovieScan.h"
+
+#include "base/ByteOrder.h"
 
 #include "MovieProbe.h"
-#include "SwfHeader.h"
+#include "swf/SwfHeader.h"
 
 #include <algorithm>
 #include <cstring>
@@ -41,13 +43,8 @@ constexpr std::uint64_t HeaderCost = 16;
 constexpr std::uint32_t None = std::numeric_limits<std::uint32_t>::max();
 constexpr std::uint64_t Far = std::numeric_limits<std::uint64_t>::max();
 
-bool signatureAt(const unsigned char* p)
-{
-    return (p[0] == 'F' || p[0] == 'C' || p[0] == 'Z') && p[1] == 'W' && p[2] == 'S';
-}
-
-std::uint32_t u16(const unsigned char* p) { return p[0] | std::uint32_t{p[1]} << 8; }
-std::uint32_t u32(const unsigned char* p) { return u16(p) | u16(p + 2) << 16; }
+std::uint32_t u16(const unsigned char* p) { return LittleEndian16(p); }
+std::uint32_t u32(const unsigned char* p) { return LittleEndian32(p); }
 
 enum class Decision : std::uint8_t { Waiting, Movie, Refused };
 
@@ -155,7 +152,7 @@ public:
                 w = static_cast<const unsigned char*>(std::memchr(w, 'W', static_cast<std::size_t>(last + 2 - w)));
                 if (!w)
                     break;
-                if (signatureAt(w - 1)) {
+                if (IsSwfSignature(w - 1)) {
                     found = w - 1;
                     break;
                 }

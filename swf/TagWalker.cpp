@@ -1,5 +1,7 @@
 #include "TagWalker.h"
 
+#include "base/ByteOrder.h"
+
 #include <algorithm>
 
 namespace quendrel::detail {
@@ -36,7 +38,7 @@ private:
     std::size_t m_bit = 0;
 };
 
-std::uint32_t u16(const unsigned char* p) { return p[0] | std::uint32_t{p[1]} << 8; }
+std::uint32_t u16(const unsigned char* p) { return LittleEndian16(p); }
 std::uint32_t u32(const unsigned char* p) { return u16(p) | u16(p + 2) << 16; }
 
 } // namespace

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Layout.h"
+#include "form/Layout.h"
 
 #include <QLayout>
 #include <QList>

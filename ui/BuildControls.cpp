@@ -1,8 +1,8 @@
 #include "BuildControls.h"
 
-#include "Controls.h"
+#include "ui/Controls.h"
 #include "AlignLayout.h"
-#include "Drops.h"
+#include "form/Drops.h"
 
 #include <QFileDialog>
 #include <QLineEdit>

@@ -1,6 +1,6 @@
-#include "MessageBoxes.h"
+#include "ui/MessageBoxes.h"
 
-#include "Boxes.h"
+#include "form/Boxes.h"
 
 #include <QApplication>
 #include <QFileInfo>

@@ -1,12 +1,12 @@
-#include "QtWindow.h"
+#include "ui/QtWindow.h"
 
 #include "BuildControls.h"
-#include "Controls.h"
-#include "Drops.h"
-#include "FileFilter.h"
-#include "Keyboard.h"
-#include "Layout.h"
-#include "MessageBoxes.h"
+#include "ui/Controls.h"
+#include "form/Drops.h"
+#include "jobs/FileFilter.h"
+#include "form/Keyboard.h"
+#include "form/Layout.h"
+#include "ui/MessageBoxes.h"
 #include "WindowDrag.h"
 
 #include <QAbstractButton>

@@ -1,6 +1,6 @@
-#include "Control.h"
+#include "win32/Control.h"
 
-#include "Keyboard.h"
+#include "form/Keyboard.h"
 
 #include <commctrl.h>
 

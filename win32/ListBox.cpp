@@ -1,6 +1,6 @@
 #include "ListBox.h"
 
-#include "TextsW.h"
+#include "win32/TextsW.h"
 
 #include <commctrl.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Control.h"
+#include "win32/Control.h"
 
 #include <string>
 #include <vector>

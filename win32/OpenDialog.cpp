@@ -1,8 +1,8 @@
-#include "OpenDialog.h"
+#include "win32/OpenDialog.h"
 
-#include "PathRules.h"
-#include "TextsW.h"
-#include "Utf16.h"
+#include "jobs/PathRules.h"
+#include "win32/TextsW.h"
+#include "files/Utf16.h"
 
 #include <algorithm>
 

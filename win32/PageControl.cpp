@@ -1,7 +1,7 @@
 #include "PageControl.h"
 
 #include "Panel.h"
-#include "TextsW.h"
+#include "win32/TextsW.h"
 
 #include <commctrl.h>
 

@@ -1,8 +1,8 @@
 #include "Panel.h"
 
-#include "Drops.h"
-#include "TextsW.h"
-#include "Utf16.h"
+#include "form/Drops.h"
+#include "win32/TextsW.h"
+#include "files/Utf16.h"
 
 #include <shellapi.h>
 

@@ -1,6 +1,6 @@
-#include "TextsW.h"
+#include "win32/TextsW.h"
 
-#include "WinApi.h"
+#include "files/WinApi.h"
 
 namespace quendrel {
 

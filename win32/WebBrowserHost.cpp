@@ -1,4 +1,4 @@
-#include "WebBrowserHost.h"
+#include "win32/WebBrowserHost.h"
 
 #include <oleidl.h>
 

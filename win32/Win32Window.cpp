@@ -1,15 +1,15 @@
-#include "Win32Window.h"
+#include "win32/Win32Window.h"
 
-#include "Boxes.h"
+#include "form/Boxes.h"
 #include "Edit.h"
-#include "Keyboard.h"
+#include "form/Keyboard.h"
 #include "ListBox.h"
 #include "PageControl.h"
 #include "Panel.h"
 #include "SpeedButton.h"
-#include "TextsW.h"
-#include "Utf16.h"
-#include "WebBrowserHost.h"
+#include "win32/TextsW.h"
+#include "files/Utf16.h"
+#include "win32/WebBrowserHost.h"
 
 #include <commctrl.h>
 #include <ole2.h>

@@ -2,8 +2,9 @@
 // what a script sees of bad arguments is the exit status and stderr of
 // main(), and that nothing in the folder has changed.
 
-#include "FileStream.h"
-#include "MacBundlePlatform.h"
+#include "files/InputFile.h"
+#include "files/OutputFile.h"
+#include "projector/MacBundle.h"
 #include "SwfMovies.h"
 #include "TestFiles.h"
 
@@ -160,11 +161,11 @@ TEST_F(CliProcessTest, BadArgumentsAreRefusedAndTouchNothing)
          "quendrel-cli: output folder does not exist: nowhere"},
         {"a file as the --out folder", {"pack", "--player", "player.exe", "--out", "a.swf", "a.swf"}, 2,
          "quendrel-cli: output folder is not a folder: a.swf"},
-        {"folder as a source", {"extract", "folder"}, 3, "folder -> folder.swf: Cannot open file folder"},
+        {"folder as a source", {"extract", "folder"}, 3, "folder -> folder.swf: Cannot open file folder: Is a directory"},
         {"folder as a movie", {"pack", "--player", "player.exe", "folder"}, 3,
-         "folder -> folder.exe: Cannot open file folder"},
-        {"folder as the player", {"pack", "--player", "folder", "a.swf"}, 3, "a.swf -> a.exe: Cannot open file folder"},
-        {"an option's name after --", {"extract", "--", "--help"}, 3, "--help -> --help.swf: Cannot open file --help"},
+         "folder -> folder.exe: Cannot open file folder: Is a directory"},
+        {"folder as the player", {"pack", "--player", "folder", "a.swf"}, 3, "a.swf -> a.exe: Cannot open file folder: Is a directory"},
+        {"an option's name after --", {"extract", "--", "--help"}, 3, "--help -> --help.swf: Cannot open file --help: No such file or directory"},
     };
     const auto before = contentsOf(dir.path());
     for (const auto& c : cases) {
@@ -354,7 +355,7 @@ TEST_F(CliProcessTest, AFolderTheWalkCannotOpenIsReportedAndTheWalkGoesOn)
         GTEST_SKIP() << "no user namespace to drop root's rights in";
     EXPECT_EQ(ending.status, 3);
     EXPECT_EQ(ending.out, "tree/a.exe -> movies/a.swf\ntree/z.exe -> movies/z.swf\n");
-    EXPECT_EQ(ending.err, "Cannot open folder tree/locked\nquendrel-cli: extracted: 2, not projectors: 0, file errors: 1\n");
+    EXPECT_EQ(ending.err, "Cannot open folder tree/locked: Permission denied\nquendrel-cli: extracted: 2, not projectors: 0, file errors: 1\n");
     EXPECT_FALSE(exists(dir.file("movies/locked")));
 }
 
@@ -443,9 +444,9 @@ TEST_F(CliProcessTest, AWalkAsAUserWithoutRightsReportsEachUnreadablePartAndGoes
     fs::permissions(dir.file("tree/unlisted"), fs::perms::owner_all);
     if (walked.status == CannotPrepare)
         GTEST_SKIP() << "no user namespace to drop root's rights in";
-    const std::string errors = "Cannot open folder tree/closed\n"
-                               "tree/locked.exe -> $/locked.swf: Cannot open file tree/locked.exe\n"
-                               "Cannot open folder tree/unlisted\n";
+    const std::string errors = "Cannot open folder tree/closed: Permission denied\n"
+                               "tree/locked.exe -> $/locked.swf: Cannot open file tree/locked.exe: Permission denied\n"
+                               "Cannot open folder tree/unlisted: Permission denied\n";
     const auto in = [&](const std::string& out) {
         std::string text = errors;
         for (std::size_t at; (at = text.find('$')) != std::string::npos;)
@@ -567,8 +568,8 @@ TEST_F(CliBundleTest, PackReplacesAnExistingTargetOnlyWhenItIsWhatPackWrites)
     };
     const auto notAMac = [](const std::string& t) { return "a.swf -> " + t + ": Not a Mac projector, left as it is: " + t; };
     const std::vector<Case> cases = {
-        {"a folder for a Windows projector", "player.exe", "a.exe", folderOfPhotos, "a.swf -> a.exe: Cannot create file a.exe"},
-        {"a folder for a Linux projector", "elf-player", "a", folderOfPhotos, "a.swf -> a: Cannot create file a"},
+        {"a folder for a Windows projector", "player.exe", "a.exe", folderOfPhotos, "a.swf -> a.exe: Cannot create file a.exe: Is a directory"},
+        {"a folder for a Linux projector", "elf-player", "a", folderOfPhotos, "a.swf -> a: Cannot create file a: Is a directory"},
         {"a folder of photos", "Player.app", "a.app", folderOfPhotos, notAMac("a.app")},
         {"an application of another kind", "Player.app", "a.app",
          [](const std::string& at) {
@@ -746,14 +747,14 @@ TEST_F(CliBundleTest, WhatARunPutsAsideGoesAtAnyDepthWithFewFilesOpen)
     // and nothing is left of it, the old bundle least of all. (It holds the
     // folders on its way open, two for each.)
     makeBundle("m.app", "an old movie");
-    makeDeep(dir.file("Deep.app/Contents"), quendrel::detail::MaxBundleDepth + 2);
+    makeDeep(dir.file("Deep.app/Contents"), quendrel::MaxBundleDepth + 2);
     std::string tooDeep = "Deep.app/Contents";
-    for (int i = 0; i < quendrel::detail::MaxBundleDepth; ++i)
+    for (int i = 0; i < quendrel::MaxBundleDepth; ++i)
         tooDeep += "/d";
     const auto before = treeOf(dir.path());
     const Ending ending = runCli(dir.path(), {"pack", "--player", "Deep.app", "m.swf"});
     EXPECT_EQ(ending.status, 3);
-    EXPECT_EQ(ending.err, "m.swf -> m.app: Cannot open folder " + tooDeep + "\n");
+    EXPECT_EQ(ending.err, "m.swf -> m.app: Cannot open folder " + tooDeep + ": Too many levels of symbolic links\n");
     EXPECT_EQ(treeOf(dir.path()), before);
 }
 
@@ -846,23 +847,23 @@ TEST_F(CliBundleTest, UnprivilegedRunsOverUnreadableTrees)
         std::string out, err;
     };
     const std::vector<Case> cases = {
-        {{"extract", "locked.exe"}, 3, "", "locked.exe -> locked.swf: Cannot open file locked.exe\n"},
-        {{"extract", "--scan", "locked.exe"}, 3, "", "locked.exe -> locked.swf: Cannot open file locked.exe\n"},
+        {{"extract", "locked.exe"}, 3, "", "locked.exe -> locked.swf: Cannot open file locked.exe: Permission denied\n"},
+        {{"extract", "--scan", "locked.exe"}, 3, "", "locked.exe -> locked.swf: Cannot open file locked.exe: Permission denied\n"},
         {{"info", "locked.exe", "a.exe"}, 3,
          "a.exe: windows, player 3000 bytes, movie 7 bytes at 3000; the movie does not begin with a SWF header\n",
-         "Cannot open file locked.exe\n"},
-        {{"info", "--scan", "locked.exe", "a.exe"}, 3, "a.exe: no movie found\n", "Cannot open file locked.exe\n"},
-        {{"info", "old.app"}, 3, "", "Cannot open folder old.app/Contents\n"},
-        {{"pack", "--player", "player.exe", "locked.swf"}, 3, "", "locked.swf -> locked.exe: Cannot open file locked.swf\n"},
+         "Cannot open file locked.exe: Permission denied\n"},
+        {{"info", "--scan", "locked.exe", "a.exe"}, 3, "a.exe: no movie found\n", "Cannot open file locked.exe: Permission denied\n"},
+        {{"info", "old.app"}, 3, "", "Cannot open folder old.app/Contents: Permission denied\n"},
+        {{"pack", "--player", "player.exe", "locked.swf"}, 3, "", "locked.swf -> locked.exe: Cannot open file locked.swf: Permission denied\n"},
         {{"pack", "--player", "locked-player.exe", "a.swf"}, 3, "",
-         "a.swf -> a.exe: Cannot open file locked-player.exe\n"},
-        {{"pack", "--player", "Locked.app", "a.swf"}, 3, "", "a.swf -> a.app: Cannot open folder Locked.app/Contents/MacOS\n"},
+         "a.swf -> a.exe: Cannot open file locked-player.exe: Permission denied\n"},
+        {{"pack", "--player", "Locked.app", "a.swf"}, 3, "", "a.swf -> a.app: Cannot open folder Locked.app/Contents/MacOS: Permission denied\n"},
         {{"pack", "--player", "Unreadable.app", "a.swf"}, 3, "",
-         "a.swf -> a.app: Cannot open file Unreadable.app/Contents/MacOS/Flash Player\n"},
-        {{"pack", "--player", "Player.app", "old.swf"}, 3, "", "old.swf -> old.app: Cannot open folder old.app/Contents\n"},
-        {{"pack", "--player", "player.exe", "--out", "ro", "a.swf"}, 3, "", "a.swf -> ro/a.exe: Cannot create file ro/a.exe\n"},
-        {{"pack", "--player", "Player.app", "--out", "ro", "a.swf"}, 3, "", "a.swf -> ro/a.app: Cannot create file ro/a.app\n"},
-        {{"extract", "--out", "ro", "a.exe"}, 3, "", "a.exe -> ro/a.swf: Cannot create file ro/a.swf\n"},
+         "a.swf -> a.app: Cannot open file Unreadable.app/Contents/MacOS/Flash Player: Permission denied\n"},
+        {{"pack", "--player", "Player.app", "old.swf"}, 3, "", "old.swf -> old.app: Cannot open folder old.app/Contents: Permission denied\n"},
+        {{"pack", "--player", "player.exe", "--out", "ro", "a.swf"}, 3, "", "a.swf -> ro/a.exe: Cannot create file ro/a.exe: Permission denied\n"},
+        {{"pack", "--player", "Player.app", "--out", "ro", "a.swf"}, 3, "", "a.swf -> ro/a.app: Cannot create file ro/a.app: Permission denied\n"},
+        {{"extract", "--out", "ro", "a.exe"}, 3, "", "a.exe -> ro/a.swf: Cannot create file ro/a.swf: Permission denied\n"},
     };
     const auto before = treeOf(dir.path());
     for (const Case& c : cases) {
@@ -948,10 +949,10 @@ TEST_F(CliBundleTest, LinksSwappedInWhileRunsGoOnAreNeverFollowed)
          {"b.swf -> b.app: Not written through the symbolic link b.app\n"}},
         {{"extract", "--out", "home", "x.app"}, "x.app -> home/x.swf\n",
          {"x.app -> home/x.swf: Not read through the symbolic link x.app/Contents\n",
-          "x.app -> home/x.swf: Cannot open folder x.app/Contents\n"}},
+          "x.app -> home/x.swf: Cannot open folder x.app/Contents: Not a directory\n"}},
         {{"pack", "--player", "x.app", "--out", "home", "b.swf"}, "b.swf -> home/b.app\n",
          {"b.swf -> home/b.app: Not read through the symbolic link x.app/Contents\n",
-          "b.swf -> home/b.app: Cannot open folder x.app/Contents\n"}},
+          "b.swf -> home/b.app: Cannot open folder x.app/Contents: Not a directory\n"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.args));

@@ -1,4 +1,5 @@
-#include "CliApp.h"
+#include "cli/CliApp.h"
+#include "Errors.h"
 #include "SwfMovies.h"
 #include "TestFiles.h"
 
@@ -69,13 +70,13 @@ TEST_F(CliTest, FileErrorNamesThePairItStoppedAt)
     };
     const std::vector<Case> cases = {
         {{"extract", dir.file("gone.exe"), dir.file("a.exe")}, "",
-         dir.file("gone.exe") + " -> " + dir.file("gone.swf") + ": Cannot open file " + dir.file("gone.exe") + "\n"},
+         dir.file("gone.exe") + " -> " + dir.file("gone.swf") + ": Cannot open file " + dir.file("gone.exe") + NoSuchFileWords + "\n"},
         {{"extract", dir.file("a.exe"), dir.file("short.exe")}, dir.file("a.exe") + " -> " + dir.file("a.swf") + "\n",
          dir.file("short.exe") + " -> " + dir.file("short.swf") + ": Stream read error\n"},
         {{"pack", "--player", dir.file("gone.exe"), dir.file("b.swf")}, "",
-         dir.file("b.swf") + " -> " + dir.file("b.exe") + ": Cannot open file " + dir.file("gone.exe") + "\n"},
+         dir.file("b.swf") + " -> " + dir.file("b.exe") + ": Cannot open file " + dir.file("gone.exe") + NoSuchFileWords + "\n"},
         {{"extract", "--out", dir.file("out"), dir.file("a.exe")}, "",
-         dir.file("a.exe") + " -> " + dir.file("out/a.swf") + ": Cannot create file " + dir.file("out/a.swf") + "\n"},
+         dir.file("a.exe") + " -> " + dir.file("out/a.swf") + ": Cannot create file " + dir.file("out/a.swf") + IsAFolderWords + "\n"},
     };
     std::filesystem::create_directories(dir.file("out/a.swf")); // a folder where the target would go
     for (const auto& c : cases) {
@@ -253,7 +254,7 @@ TEST_F(CliInfoTest, JsonLinesCarryEachFilesFields)
         projector("windows", 3000, 3000, 7),
         {{"layout", "none"}},
         {{"layout", "windows"}, {"problem", "the trailer's movie length runs past the start of the file"}},
-        {{"error", "Cannot open file " + dir.file("gone.exe")}},
+        {{"error", "Cannot open file " + dir.file("gone.exe") + NoSuchFileWords}},
     };
     expected[0]["swf"] = swf("FWS", 10, fws.size());
     expected[0] = movie(expected[0], "none", 550, 24, 1, true);
@@ -307,7 +308,7 @@ TEST_F(CliInfoTest, PlainLinesForPeople)
                        names[5] + ": windows, player 3000 bytes, movie 7 bytes at 3000; the movie does not begin with a SWF header\n" +
                        names[6] + ": none\n" +
                        names[7] + ": windows; the trailer's movie length runs past the start of the file\n");
-    EXPECT_EQ(err, "Cannot open file " + names[8] + "\n");
+    EXPECT_EQ(err, "Cannot open file " + names[8] + NoSuchFileWords + "\n");
     EXPECT_EQ(run({"info", names[0]}), 0);
 }
 
@@ -408,7 +409,7 @@ TEST_F(CliInfoTest, ScanListsEveryMovieFound)
                        ": movie at " + std::to_string(5000 + cws.size()) + ", " + size(zws) + " bytes, ZWS version 13, " +
                        std::to_string(8 + sampleBody(3000, 3).size()) +
                        " bytes declared, lzma, 550 x 400, 24 fps, 1 frame, complete\n" + notes + ": no movie found\n");
-    EXPECT_EQ(err, "Cannot open file " + gone + "\n");
+    EXPECT_EQ(err, "Cannot open file " + gone + NoSuchFileWords + "\n");
 
     EXPECT_EQ(run({"info", "--json", "--scan", lost, notes, gone}), 3);
     std::istringstream lines(out);
@@ -424,7 +425,7 @@ TEST_F(CliInfoTest, ScanListsEveryMovieFound)
     EXPECT_EQ(parsed[1]["movie_offset"], 5000 + cws.size());
     EXPECT_EQ(parsed[1]["compression"], "lzma");
     EXPECT_EQ(parsed[2], (nlohmann::json{{"path", notes}, {"problem", "no movie found"}}));
-    EXPECT_EQ(parsed[3], (nlohmann::json{{"path", gone}, {"error", "Cannot open file " + gone}}));
+    EXPECT_EQ(parsed[3], (nlohmann::json{{"path", gone}, {"error", "Cannot open file " + gone + NoSuchFileWords}}));
     EXPECT_EQ(err, "");
 }
 

@@ -1,9 +1,10 @@
 // quendrel-cli.exe as Windows runs it: arguments in UTF-16 from the command
 // line, "\" paths, output bytes on a pipe.
 
-#include "CliApp.h"
+#include "cli/CliApp.h"
+#include "Errors.h"
 #include "TestFiles.h"
-#include "Utf8Path.h"
+#include "files/Utf8Path.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -11,7 +12,7 @@
 #include <filesystem>
 #include <sstream>
 
-#include "WinApi.h"
+#include "files/WinApi.h"
 
 using namespace quendrel;
 using namespace quendrel::test;
@@ -139,7 +140,7 @@ TEST(WindowsCli, ChineseNamesPassThroughTheRealProgram)
 
     run = runCli({"extract", dir.file("无.exe")});
     EXPECT_EQ(run.status, 3u);
-    EXPECT_EQ(run.err, dir.file("无.exe") + " -> " + dir.file("无.swf") + ": Cannot open file " + dir.file("无.exe") + "\n");
+    EXPECT_EQ(run.err, dir.file("无.exe") + " -> " + dir.file("无.swf") + ": Cannot open file " + dir.file("无.exe") + NoSuchFileWords + "\n");
 }
 
 TEST(WindowsCli, InfoAndAWalkThroughTheRealProgram)

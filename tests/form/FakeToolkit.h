@@ -1,8 +1,8 @@
 #pragma once
 
 #include "FakeDialog.h"
-#include "Layout.h"
-#include "Toolkit.h"
+#include "form/Layout.h"
+#include "form/Toolkit.h"
 
 #include <map>
 #include <stdexcept>

@@ -7,8 +7,8 @@
 #include "FakeToolkit.h"
 #include "WindowDriver.h"
 
-#include "Layout.h"
-#include "Unit1.h"
+#include "form/Layout.h"
+#include "form/Unit1.h"
 
 #include <algorithm>
 #include <chrono>

@@ -2,16 +2,16 @@
 #include "FakeWindow.h"
 #include "WindowCases.h"
 
-#include "BatchRuns.h"
-#include "Boxes.h"
-#include "JobCommands.h"
-#include "JobTexts.h"
-#include "Keyboard.h"
-#include "Layout.h"
-#include "PathRules.h"
+#include "jobs/BatchRuns.h"
+#include "form/Boxes.h"
+#include "jobs/JobCommands.h"
+#include "jobs/JobTexts.h"
+#include "form/Keyboard.h"
+#include "form/Layout.h"
+#include "jobs/PathRules.h"
 #include "TestFiles.h"
-#include "Unit1.h"
-#include "WebLinks.h"
+#include "form/Unit1.h"
+#include "form/WebLinks.h"
 
 #include <gtest/gtest.h>
 

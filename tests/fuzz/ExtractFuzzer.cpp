@@ -4,7 +4,7 @@
 // back every descriptor it opened.
 
 #include "ExtractOracle.h"
-#include "Utf8Path.h"
+#include "files/Utf8Path.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -5,9 +5,9 @@
 // projectors signed after they were packed.
 
 #include "Bytes.h"
-#include "Projector.h"
-#include "ProjectorLayout.h"
-#include "Utf8Path.h"
+#include "projector/Projector.h"
+#include "projector/ProjectorLayout.h"
+#include "files/Utf8Path.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -94,7 +94,7 @@ int main(int argc, char** argv)
             write(scratch / "movie.swf", movie);
             quendrel::PackProjectorWith(quendrel::Utf8FromPath(scratch / "movie.swf"),
                                         quendrel::Utf8FromPath(scratch / "game"),
-                                        quendrel::Utf8FromPath(scratch / "player"), {quendrel::Layouts::All});
+                                        quendrel::Utf8FromPath(scratch / "player"), {quendrel::KnownLayouts::All});
             return read(scratch / "game");
         };
         for (const int bits : {32, 64}) {

@@ -4,7 +4,7 @@
 // and the shapes that make a scan work its hardest.
 
 #include "SwfMovies.h"
-#include "Utf8Path.h"
+#include "files/Utf8Path.h"
 
 #include <cstdio>
 #include <filesystem>

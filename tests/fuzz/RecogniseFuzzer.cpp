@@ -3,7 +3,7 @@
 // rather than speed. The two must agree, and every region found must lie
 // within the input.
 
-#include "ProjectorLayout.h"
+#include "projector/ProjectorLayout.h"
 
 #include <cstdint>
 #include <cstdio>

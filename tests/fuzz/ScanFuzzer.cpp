@@ -6,7 +6,7 @@
 // order without overlapping, each within the input, and each, read again on
 // its own, must be a whole movie.
 
-#include "MovieScan.h"
+#include "swf/MovieScan.h"
 #include "ScanOracle.h"
 #include "SwfFuzzOracle.h"
 

@@ -4,7 +4,7 @@
 // input, and a second reading of a stored movie's tag stream, written for
 // plainness (the whole movie in memory, wide sums) rather than for streaming.
 
-#include "Movie.h"
+#include "swf/Movie.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,7 +1,7 @@
-#include "BatchRuns.h"
+#include "jobs/BatchRuns.h"
 #include "Errors.h"
 #include "FakeDesk.h"
-#include "FileError.h"
+#include "files/FileError.h"
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "FakeDesk.h"
-#include "FileFilter.h"
-#include "JobCommands.h"
-#include "PathRules.h"
+#include "jobs/FileFilter.h"
+#include "jobs/JobCommands.h"
+#include "jobs/PathRules.h"
 
 #include <gtest/gtest.h>
 

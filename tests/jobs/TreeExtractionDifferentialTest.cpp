@@ -6,7 +6,7 @@
 
 #include "SwfMovies.h"
 #include "TestFiles.h"
-#include "TreeExtraction.h"
+#include "jobs/TreeExtraction.h"
 
 #include <gtest/gtest.h>
 

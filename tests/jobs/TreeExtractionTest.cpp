@@ -1,7 +1,7 @@
-#include "PathRules.h"
+#include "jobs/PathRules.h"
 #include "TestFiles.h"
-#include "TreeExtraction.h"
-#include "Utf8Path.h"
+#include "jobs/TreeExtraction.h"
+#include "files/Utf8Path.h"
 
 #include <gtest/gtest.h>
 

@@ -7,9 +7,9 @@
 // bytes before the trailer; or a file error and no target.
 
 #include "Bytes.h"
-#include "FileError.h"
-#include "Projector.h"
-#include "Utf8Path.h"
+#include "files/FileError.h"
+#include "projector/Projector.h"
+#include "files/Utf8Path.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -3,18 +3,19 @@
 // each, every source and every existing target must be what it was, byte for
 // byte, and no temporary may be left behind.
 
-#include "BatchRuns.h"
+#include "jobs/BatchRuns.h"
 #include "Errors.h"
 #include "FakeDesk.h"
-#include "FileError.h"
+#include "files/FileError.h"
 #include "FileSizeLimit.h"
-#include "FileStream.h"
-#include "Folder.h"
+#include "files/Folder.h"
+#include "files/InputFile.h"
+#include "files/OutputFile.h"
+#include "files/TemporaryName.h"
 #include "InChild.h"
-#include "Projector.h"
+#include "projector/Projector.h"
 #include "TestFiles.h"
-#include "TemporarySeam.h"
-#include "Utf8Path.h"
+#include "files/Utf8Path.h"
 
 #include <gtest/gtest.h>
 
@@ -448,14 +449,15 @@ TEST_F(FaultTest, CleanUpInAnotherRunCannotTakeANamedTemporaryFromItsWriter)
     // another run's clean-up of the folder at the worst moment: after the
     // temporary exists, before its writer holds it.
     int made = 0;
-    const detail::ScopedTemporarySeam seam({false, [&] {
-                                                if (++made > 1)
-                                                    return;
-                                                EXPECT_EQ(inChild([&] { RemoveStaleTemporaries(dir.path()); }), 0);
-                                                EXPECT_EQ(dir.entries(), std::vector<std::string>{"movie.swf"})
-                                                    << "the clean-up took the temporary";
-                                            }});
-    OutputFile target(dir.file("game.swf"));
+    TargetRules rules;
+    rules.temporary = {false, [&] {
+                           if (++made > 1)
+                               return;
+                           EXPECT_EQ(inChild([&] { RemoveStaleTemporaries(dir.path()); }), 0);
+                           EXPECT_EQ(dir.entries(), std::vector<std::string>{"movie.swf"})
+                               << "the clean-up took the temporary";
+                       }};
+    OutputFile target(dir.file("game.swf"), rules);
     target.copyFrom(source, 0, movie.size());
     target.commit();
 
@@ -468,8 +470,9 @@ TEST_F(FaultTest, NamedTemporaryOfALiveWriterOutlivesEveryCleanUp)
 {
     writeFile(dir.file("movie.swf"), bytesOf("movie"));
     const InputFile source(dir.file("movie.swf"));
-    const detail::ScopedTemporarySeam seam({false, {}});
-    OutputFile target(dir.file("game.swf"));
+    TargetRules rules;
+    rules.temporary.anonymousWherePossible = false;
+    OutputFile target(dir.file("game.swf"), rules);
     EXPECT_EQ(inChild([&] { RemoveStaleTemporaries(dir.path()); }), 0);
     target.copyFrom(source, 0, 5);
     target.commit();
@@ -526,7 +529,7 @@ TEST_F(FaultTest, StaleTemporaryIsRemovedWhateverTheDescriptorsLeft)
             const InputFile source(dir.file("movie.swf"));
             const Folder folder(dir.path());
             const auto write = [&](const InputFile& source) {
-                OutputFile target = inFolder ? OutputFile(folder, "game.swf", dir.file("game.swf"))
+                OutputFile target = inFolder ? OutputFile({folder, "game.swf", dir.file("game.swf")})
                                              : OutputFile(dir.file("game.swf"));
                 target.copyFrom(source, 0, 5);
                 target.commit();

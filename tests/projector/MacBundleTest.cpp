@@ -4,16 +4,17 @@
 // under a temporary folder and put in place only once complete.
 
 #include "Errors.h"
-#include "FileError.h"
+#include "files/FileError.h"
 #include "FileSizeLimit.h"
-#include "FileStream.h"
-#include "Folder.h"
+#include "files/InputFile.h"
+#include "files/OutputFile.h"
+#include "files/Folder.h"
 #include "InChild.h"
-#include "MacBundle.h"
-#include "MacBundlePlatform.h"
-#include "TargetLedger.h"
+#include "projector/MacBundle.h"
+#include "files/FolderTemporary.h"
+#include "files/TargetLedger.h"
 #include "TestFiles.h"
-#include "Utf8Path.h"
+#include "files/Utf8Path.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +28,7 @@
 #include <vector>
 
 #ifdef _WIN32
-#include "WinApi.h"
+#include "files/WinApi.h"
 #else
 #include <csignal>
 #include <fcntl.h>
@@ -51,8 +52,9 @@ constexpr std::size_t MiB = 1 << 20;
 
 // What the command line converts with.
 struct CliRules {
+    explicit CliRules(FolderSeam seam = {}) { rules.bundleSeam = std::move(seam); }
     TargetLedger ledger;
-    ConversionRules rules{Layouts::All, InputSharing::ShareRead, TargetLinks::Refuse, &ledger};
+    ConversionRules rules = CommandLineRules(&ledger);
 };
 
 // ---------------------------------------------------------------- fixtures
@@ -401,7 +403,7 @@ TEST_F(MacBundleTest, ExtractionKeepsTheCommandLineRules)
 
     // A walk's form: the bundle and the target by name in their folders.
     const Folder folder(dir.path()), out(dir.file("out"));
-    MacProjector::open(folder, "b.app", dir.file("b.app"))->writeMovie(out, "b.swf", dir.file("out/b.swf"), {});
+    MacProjector::open(folder, "b.app", dir.file("b.app"))->writeMovie({out, "b.swf", dir.file("out/b.swf")}, {});
     EXPECT_EQ(readFile(dir.file("out/b.swf")), bytesOf("movie b"));
 }
 
@@ -519,11 +521,11 @@ TEST_F(MacBundleTest, ExistingBundleIsReplacedWhole)
 {
     for (const bool exchangeRefused : {false, true}) {
         SCOPED_TRACE(exchangeRefused ? "moved aside, then removed" : "names exchanged");
-        const detail::ScopedBundleSeam seam({exchangeRefused, {}});
+        const FolderSeam seam{exchangeRefused, {}};
         makeTree(dir.file("game.app"), {{"Contents/Resources/movie.swf", 'f', "the old movie", 0644},
                                         {"Contents/Old/only-in-the-old", 'f', "old", 0444},
                                         {"Contents/Old", 'd', "", 0555}});
-        CliRules cli;
+        CliRules cli(seam);
         PackMacProjector(moviePath, dir.file("game.app"), player, cli.rules);
         Tree expected = treeOf(player);
         expected["Contents/Resources/movie.swf"] = entryOf(PathFromUtf8(moviePath));
@@ -588,8 +590,8 @@ TEST_F(MacBundleTest, WhatTakesTheOldBundlesPlaceMeanwhileIsLookedAtToo)
                 makeBundle("game.app", "the old movie");
             int checked = 0;
             Tree expected;
-            const detail::ScopedBundleSeam seam({exchangeRefused, [&](detail::BundleStep step) {
-                                                     if (step != detail::BundleStep::Checked || ++checked > 1)
+            const FolderSeam seam{exchangeRefused, [&](FolderStep step) {
+                                                     if (step != FolderStep::Checked || ++checked > 1)
                                                          return;
                                                      c.meddle();
                                                      // Not into the copy, which its writer holds.
@@ -597,8 +599,8 @@ TEST_F(MacBundleTest, WhatTakesTheOldBundlesPlaceMeanwhileIsLookedAtToo)
                                                          if (!name.starts_with(".quendrel-"))
                                                              for (const auto& [path, entry] : treeOf(dir.file(name)))
                                                                  expected[path == "." ? name : name + "/" + path] = entry;
-                                                 }});
-            EXPECT_EQ(errorOf([&] { PackMacProjector(moviePath, game, player, CliRules().rules); }), c.expected);
+                                                 }};
+            EXPECT_EQ(errorOf([&] { PackMacProjector(moviePath, game, player, CliRules(seam).rules); }), c.expected);
             if (c.expected == "(no error)") {
                 EXPECT_EQ(movieIn(game), movie);
                 std::erase_if(expected, [](const auto& entry) { return entry.first.starts_with("game.app"); });
@@ -621,15 +623,15 @@ TEST_F(MacBundleTest, OldBundleIsPutBackWhenTheNewOneCannotTakeItsName)
     makeBundle("game.app", "the old movie");
     const Tree before = contentsOf(dir.path());
     // Between the two renames the new bundle loses its temporary name.
-    const detail::ScopedBundleSeam seam({true, [&](detail::BundleStep step) {
-                                             if (step != detail::BundleStep::BetweenRenames)
+    const FolderSeam seam{true, [&](FolderStep step) {
+                                             if (step != FolderStep::BetweenRenames)
                                                  return;
                                              for (const std::string& name : dir.entries())
                                                  if (IsBundleTemporaryName(name))
                                                      fs::rename(PathFromUtf8(dir.file(name)),
                                                                 PathFromUtf8(dir.file("taken.app")));
-                                         }});
-    EXPECT_EQ(errorOf([&] { PackMacProjector(moviePath, dir.file("game.app"), player, CliRules().rules); }),
+                                         }};
+    EXPECT_EQ(errorOf([&] { PackMacProjector(moviePath, dir.file("game.app"), player, CliRules(seam).rules); }),
               "Cannot create file " + dir.file("game.app") + ": No such file or directory");
     fs::remove_all(PathFromUtf8(dir.file("taken.app")));
     EXPECT_EQ(contentsOf(dir.path()), before);
@@ -662,18 +664,17 @@ TEST_F(MacBundleTest, WhatIsExchangedInByMistakeIsNeverLeftToACleanUp)
         SCOPED_TRACE(c.what);
         makeBundle("game.app", "the old movie");
         int exchanged = 0;
-        const detail::ScopedBundleSeam seam({false, [&](detail::BundleStep step) {
-                                                 if (step == detail::BundleStep::Checked && exchanged == 0) {
-                                                     fs::rename(PathFromUtf8(game),
-                                                                PathFromUtf8(dir.file("moved.app")));
-                                                     photos("photos");
-                                                 } else if (step == detail::BundleStep::Exchanged && ++exchanged == 1) {
-                                                     c.meddle();
-                                                 }
-                                             }});
-        EXPECT_EQ(errorOf([&] { PackMacProjector(moviePath, game, player, CliRules().rules); }),
+        const FolderSeam seam{false, [&](FolderStep step) {
+                                  if (step == FolderStep::Checked && exchanged == 0) {
+                                      fs::rename(PathFromUtf8(game), PathFromUtf8(dir.file("moved.app")));
+                                      photos("photos");
+                                  } else if (step == FolderStep::Exchanged && ++exchanged == 1) {
+                                      c.meddle();
+                                  }
+                              }};
+        EXPECT_EQ(errorOf([&] { PackMacProjector(moviePath, game, player, CliRules(seam).rules); }),
                   "Replaced again and again by another writer: " + game);
-        RemoveStaleBundleTemporaries(dir.path());
+        RemoveStaleFolderTemporaries(Folder(dir.path()), IsBundleTemporaryName);
         std::multiset<std::string> kept;
         for (const auto& entry : fs::recursive_directory_iterator(PathFromUtf8(dir.path())))
             if (entry.path().filename() == "img.jpg") {
@@ -715,16 +716,16 @@ TEST_F(MacBundleTest, KilledRunLeavesOnlyWhatTheNextOneClearsAway)
 {
     struct Case {
         const char* what;
-        detail::BundleStep step;
+        FolderStep step;
         bool exchangeRefused;
         const char* gameAppHolds;  // its movie, if it is there
         std::size_t temporaries;   // left by the kill
         std::size_t asides;        // old bundles moved aside, never removed
     };
     const Case cases[] = {
-        {"complete, not yet in place", detail::BundleStep::Filled, false, "the old movie", 1, 0},
-        {"in place, the old one not yet removed", detail::BundleStep::Placed, false, "the new movie", 1, 0},
-        {"between moving the old one aside and the new one in", detail::BundleStep::BetweenRenames, true,
+        {"complete, not yet in place", FolderStep::Filled, false, "the old movie", 1, 0},
+        {"in place, the old one not yet removed", FolderStep::Placed, false, "the new movie", 1, 0},
+        {"between moving the old one aside and the new one in", FolderStep::BetweenRenames, true,
          "(no projector)", 1, 1},
     };
     const auto count = [&](const char* suffix) {
@@ -738,11 +739,11 @@ TEST_F(MacBundleTest, KilledRunLeavesOnlyWhatTheNextOneClearsAway)
         makeBundle("game.app", "the old movie");
         writeFile(moviePath, bytesOf("the new movie"));
         const int status = inChild([&] {
-            const detail::ScopedBundleSeam seam({c.exchangeRefused, [&](detail::BundleStep step) {
+            const FolderSeam seam{c.exchangeRefused, [&](FolderStep step) {
                                                      if (step == c.step)
                                                          ::raise(SIGKILL);
-                                                 }});
-            PackMacProjector(moviePath, dir.file("game.app"), player, CliRules().rules);
+                                                 }};
+            PackMacProjector(moviePath, dir.file("game.app"), player, CliRules(seam).rules);
         });
         ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
         EXPECT_EQ(exists(dir.file("game.app")) ? movieIn(dir.file("game.app")) : bytesOf("(no projector)"),
@@ -888,7 +889,7 @@ TEST_F(MacBundleTest, OnlyOurOwnTemporariesAreEverRemoved)
     EXPECT_EQ(after, expected);
 
     ::close(held); // its writer is gone
-    RemoveStaleBundleTemporaries(dir.path());
+    RemoveStaleFolderTemporaries(Folder(dir.path()), IsBundleTemporaryName);
     EXPECT_FALSE(exists(dir.file(live)));
     EXPECT_EQ(readFile(outside + "/keep"), bytesOf("kept"));
 }
@@ -945,14 +946,14 @@ TEST_F(MacBundleTest, CleanUpInAnotherRunCannotTakeTheBundleFromItsWriter)
     // Another run's clean-up at the worst moments: after the temporary is
     // made, before its writer holds it; and once it is complete.
     int made = 0, cleanUps = 0;
-    const detail::ScopedBundleSeam seam({false, [&](detail::BundleStep step) {
-                                             if ((step == detail::BundleStep::Made && ++made == 1)
-                                                 || step == detail::BundleStep::Filled) {
+    const FolderSeam seam{false, [&](FolderStep step) {
+                                             if ((step == FolderStep::Made && ++made == 1)
+                                                 || step == FolderStep::Filled) {
                                                  ++cleanUps;
-                                                 EXPECT_EQ(inChild([&] { RemoveStaleBundleTemporaries(dir.path()); }), 0);
+                                                 EXPECT_EQ(inChild([&] { RemoveStaleFolderTemporaries(Folder(dir.path()), IsBundleTemporaryName); }), 0);
                                              }
-                                         }});
-    PackMacProjector(moviePath, dir.file("game.app"), player, CliRules().rules);
+                                         }};
+    PackMacProjector(moviePath, dir.file("game.app"), player, CliRules(seam).rules);
     EXPECT_EQ(made, 2) << "the first temporary, not yet held, was the clean-up's to take";
     EXPECT_EQ(cleanUps, 2);
     EXPECT_EQ(movieIn(dir.file("game.app")), movie);
@@ -968,7 +969,7 @@ TEST_F(MacBundleTest, PacksSideBySideWhereNamesCannotBeExchanged)
     constexpr int Runs = 6, Rounds = 5;
     for (int i = 0; i < Runs; ++i)
         writeFile(dir.file("m" + std::to_string(i) + ".swf"), bytesOf("movie " + std::to_string(i)));
-    const detail::ScopedBundleSeam seam({true, {}});
+    const FolderSeam seam{true, {}};
     for (int round = 0; round < Rounds; ++round) {
         std::vector<pid_t> children;
         for (int i = 0; i < Runs; ++i) {
@@ -977,7 +978,7 @@ TEST_F(MacBundleTest, PacksSideBySideWhereNamesCannotBeExchanged)
                 int code = 0;
                 try {
                     PackMacProjector(dir.file("m" + std::to_string(i) + ".swf"), dir.file("game.app"), player,
-                                     CliRules().rules);
+                                     CliRules(seam).rules);
                 } catch (const FileError& error) {
                     std::fprintf(stderr, "%s\n", error.what());
                     code = 3;
@@ -1102,7 +1103,7 @@ TEST_F(MacBundleTest, OldBundleWithAFileOpenElsewhereLosesNothing)
     EXPECT_TRUE(::ReadFile(held, stillOpen.data(), 13, &read, nullptr) && read == 13);
     EXPECT_EQ(stillOpen, bytesOf("the old movie"));
     ::CloseHandle(held);
-    RemoveStaleBundleTemporaries(dir.path());
+    RemoveStaleFolderTemporaries(Folder(dir.path()), IsBundleTemporaryName);
     EXPECT_EQ(dir.entries(), (std::vector<std::string>{"Player.app", "game.app", "movie.swf"}));
 }
 
@@ -1115,10 +1116,10 @@ TEST_F(MacBundleTest, TemporaryOfALiveWriterIsLeftAlone)
                                       FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                       FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
-    RemoveStaleBundleTemporaries(dir.path());
+    RemoveStaleFolderTemporaries(Folder(dir.path()), IsBundleTemporaryName);
     EXPECT_EQ(readFile(live + "/Contents/MacOS/Flash Player"), bytesOf("being written"));
     ::CloseHandle(held);
-    RemoveStaleBundleTemporaries(dir.path());
+    RemoveStaleFolderTemporaries(Folder(dir.path()), IsBundleTemporaryName);
     EXPECT_FALSE(exists(live));
     EXPECT_EQ(dir.entries(), (std::vector<std::string>{"Player.app", "movie.swf"}));
 }

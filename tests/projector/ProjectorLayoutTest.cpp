@@ -1,6 +1,7 @@
 #include "Errors.h"
-#include "FileStream.h"
-#include "ProjectorLayout.h"
+#include "files/InputFile.h"
+#include "files/OutputFile.h"
+#include "projector/ProjectorLayout.h"
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -19,12 +20,12 @@ namespace {
 // The command line's conversions: every layout.
 ExtractResult extractAny(const std::string& source, const std::string& target)
 {
-    return ExtractMovieWith(source, target, {Layouts::All});
+    return ExtractMovieWith(source, target, {.layouts = KnownLayouts::All});
 }
 
 ProjectorLayout packForPlayer(const std::string& movie, const std::string& target, const std::string& player)
 {
-    return PackProjectorWith(movie, target, player, {Layouts::All});
+    return PackProjectorWith(movie, target, player, {.layouts = KnownLayouts::All});
 }
 
 class ProjectorLayoutTest : public ::testing::Test {
@@ -240,7 +241,7 @@ TEST_F(ProjectorLayoutTest, SignedWindowsProjectorsAreReadPastTheirCertificateTa
             const Bytes signedFile = pe.sign(concat({player, movie, trailer(static_cast<std::uint32_t>(movie.size()))}));
             const Recognition expected{ProjectorLayout::Windows, 1024, 1024, movie.size(), false, true};
             EXPECT_EQ(RecogniseProjector(signedFile), expected);
-            EXPECT_EQ(RecogniseProjector(signedFile, Layouts::WindowsOnly), Recognition{}); // the window's rule
+            EXPECT_EQ(RecogniseProjector(signedFile, KnownLayouts::WindowsOnly), Recognition{}); // the window's rule
             writeFile(dir.file("signed.exe"), signedFile);
             ASSERT_EQ(extractAny(dir.file("signed.exe"), dir.file("back.swf")), ExtractResult::Extracted);
             EXPECT_EQ(readFile(dir.file("back.swf")), movie);
@@ -290,7 +291,7 @@ struct SparseFile {
     std::vector<std::pair<std::uint64_t, Bytes>> pieces;
     mutable std::uint64_t bytesRead = 0, reads = 0;
 
-    ByteReader reader() const
+    ReadBytes reader() const
     {
         return [this](std::uint64_t offset, unsigned char* buffer, std::size_t n) {
             if (offset > size || n > size - offset)

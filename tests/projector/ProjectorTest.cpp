@@ -1,7 +1,7 @@
 #include "Errors.h"
-#include "FileError.h"
+#include "files/FileError.h"
 #include "FileSizeLimit.h"
-#include "Projector.h"
+#include "projector/Projector.h"
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "ExtractOracle.h"
-#include "Projector.h"
+#include "projector/Projector.h"
 #include "TestFiles.h"
-#include "Utf8Path.h"
+#include "files/Utf8Path.h"
 
 #include <gtest/gtest.h>
 

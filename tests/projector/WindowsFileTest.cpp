@@ -2,12 +2,13 @@
 // in UTF-16, spellings that differ in case, paths past MAX_PATH.
 
 #include "Errors.h"
-#include "FileError.h"
-#include "FileStream.h"
-#include "Projector.h"
+#include "files/FileError.h"
+#include "files/InputFile.h"
+#include "files/OutputFile.h"
+#include "projector/Projector.h"
 #include "TestFiles.h"
-#include "Utf8Path.h"
-#include "WindowsLinks.h"
+#include "files/Utf8Path.h"
+#include "files/WindowsLinks.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,7 @@
 #include <filesystem>
 #include <functional>
 
-#include "WinApi.h"
+#include "files/WinApi.h"
 
 using namespace quendrel;
 using namespace quendrel::test;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Desk.h"
+#include "jobs/Desk.h"
 #include "FakeDialog.h"
 
 #include <string>

@@ -1,7 +1,7 @@
 #pragma once
 
 #ifndef _WIN32
-#include "FileError.h"
+#include "files/FileError.h"
 
 #include <functional>
 

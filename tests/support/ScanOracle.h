@@ -7,8 +7,8 @@
 // square of a hostile file, so it is for small inputs only. Free of any
 // test framework, so that the scan's fuzzer uses it too.
 
-#include "Movie.h"
-#include "MovieScan.h"
+#include "swf/Movie.h"
+#include "swf/MovieScan.h"
 
 #include <cstdint>
 #include <string>

@@ -1,6 +1,6 @@
 #include "TestFiles.h"
 
-#include "Utf8Path.h"
+#include "files/Utf8Path.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Bytes.h"
-#include "Movie.h"
+#include "swf/Movie.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "MovieScan.h"
+#include "swf/MovieScan.h"
 
 #include "MovieReaders.h"
 #include "ScanOracle.h"

@@ -1,4 +1,4 @@
-#include "Movie.h"
+#include "swf/Movie.h"
 
 #include "MovieReaders.h"
 #include "SwfMovies.h"

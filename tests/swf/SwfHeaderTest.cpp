@@ -1,4 +1,4 @@
-#include "SwfHeader.h"
+#include "swf/SwfHeader.h"
 
 #include "Bytes.h"
 

@@ -1,9 +1,9 @@
 #include "UiTestSupport.h"
 
-#include "Controls.h"
-#include "Layout.h"
+#include "ui/Controls.h"
+#include "form/Layout.h"
 #include "TestFiles.h"
-#include "WebLinks.h"
+#include "form/WebLinks.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>

@@ -3,7 +3,7 @@
 
 #include "QtDriver.h"
 
-#include "Controls.h"
+#include "ui/Controls.h"
 
 #include <QImage>
 #include <QFontDatabase>

@@ -2,7 +2,7 @@
 
 #include "UiTestSupport.h"
 
-#include "Layout.h"
+#include "form/Layout.h"
 #include "TestFiles.h"
 
 #include <QAbstractItemModel>

@@ -1,6 +1,6 @@
 #include "QtDriver.h"
 
-#include "Controls.h"
+#include "ui/Controls.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "QtWindow.h"
+#include "ui/QtWindow.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,7 +1,7 @@
 #include "Win32Driver.h"
 
-#include "TextsW.h"
-#include "Utf16.h"
+#include "win32/TextsW.h"
+#include "files/Utf16.h"
 
 #include <commctrl.h>
 #include <shellapi.h>

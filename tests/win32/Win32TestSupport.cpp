@@ -1,6 +1,6 @@
 #include "Win32TestSupport.h"
 
-#include "Utf16.h"
+#include "files/Utf16.h"
 
 #include <commctrl.h>
 #include <ole2.h>

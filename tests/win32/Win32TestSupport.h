@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Win32Window.h"
+#include "win32/Win32Window.h"
 
 #include <chrono>
 #include <deque>

@@ -3,10 +3,10 @@
 
 #include "WindowFixture.h"
 
-#include "Layout.h"
-#include "OpenDialog.h"
-#include "TextsW.h"
-#include "Utf16.h"
+#include "form/Layout.h"
+#include "win32/OpenDialog.h"
+#include "win32/TextsW.h"
+#include "files/Utf16.h"
 
 #include <commctrl.h>
 

@@ -12,13 +12,13 @@
 
 #include "WindowDriver.h"
 
-#include "JobTexts.h"
-#include "PathRules.h"
+#include "jobs/JobTexts.h"
+#include "jobs/PathRules.h"
 #include "TestFiles.h"
-#include "Utf8Path.h"
+#include "files/Utf8Path.h"
 
 #ifdef _WIN32
-#include "WinApi.h"
+#include "files/WinApi.h"
 #endif
 
 #include <gtest/gtest.h>

@@ -66,7 +66,7 @@
 //                                        answered with OK as they come
 //   static std::string programTitle()    the title the boxes must carry
 
-#include "Layout.h"
+#include "form/Layout.h"
 
 #include <string>
 #include <vector>
